@@ -1,0 +1,17 @@
+#pragma once
+// The product folder and safe file writes.
+
+#include <QByteArray>
+#include <QString>
+
+namespace Support::Files {
+
+// GenericDataLocation + "/Crayoned" (XDG_DATA_HOME moves it). Not created.
+QString productFolder();
+
+// Writes atomically (temporary file in the same folder, then rename); the old
+// file stays whole when anything fails. Creates the parent folder.
+// On failure returns false and sets *error (when given) to a short reason.
+bool writeAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+} // namespace Support::Files
