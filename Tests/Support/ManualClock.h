@@ -10,7 +10,7 @@ namespace TestSupport {
 
 class ManualClock {
 public:
-    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 5), QTime(9, 0), QTimeZone::UTC))
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC))
         : m_now(start) {}
     QDateTime now() const { return m_now; }
     void set(const QDateTime &t) { m_now = t; }
