@@ -1,0 +1,72 @@
+#include "APPKit/Guards/CommitmentGate.h"
+
+#include "APPKit/Guards/PhrasingGuard.h"
+
+#include <algorithm>
+
+namespace CommitmentGate {
+
+const QSet<QString> &firstPerson()
+{
+    static const QSet<QString> words{
+        QStringLiteral("i"),  QStringLiteral("ill"),  QStringLiteral("im"),
+        QStringLiteral("ive"), QStringLiteral("id"),  QStringLiteral("me"),
+        QStringLiteral("my"), QStringLiteral("well"), QStringLiteral("were"),
+        QStringLiteral("lets"),
+    };
+    return words;
+}
+
+const QStringList &markers()
+{
+    static const QStringList entries{
+        "ill ", "i will ", "im going to ", "im gonna ", "let me ", "will do", "i can ",
+        "ive got to ", "i have to ", "i need to ", "i should ", "ill get ", "ill send ",
+        "ill have ", "get back to you", "send you", "send it", "send that", "send the",
+        "have it to you", "get it to you", "get that to you", "leave it with me", "on it",
+        "ill do ", "ill call ", "ill ring ", "ill email ", "ill text ", "ill message ",
+        "ill follow up", "ill chase ", "ill sort ", "ill check ", "ill look into", "ill book ",
+        "ill pay ", "ill transfer ", "ill invoice ", "ill share ", "ill write ", "ill draft ",
+        "ill review ", "ill fix ", "ill ship ", "ill deploy ", "ill push ", "ill update ",
+        "ill confirm ", "ill let you know", "ill come back to you", "count me in",
+        "consider it done", "youll have it", "ill make sure", "i promise", "ill organise",
+        "ill organize", "ill arrange",
+    };
+    return entries;
+}
+
+namespace {
+
+// Each marker with the blank that pins it to a token start.
+const QStringList &needles()
+{
+    static const QStringList list = [] {
+        QStringList out;
+        for (const QString &entry : markers())
+            out.append(u' ' + entry);
+        return out;
+    }();
+    return list;
+}
+
+} // namespace
+
+bool shouldClassify(const QString &text, bool isCommand)
+{
+    if (isCommand)
+        return false;
+    const QStringList tokens = PhrasingGuard::tokenize(text);
+    if (tokens.size() < minimumTokens)
+        return false;
+    const QSet<QString> &people = firstPerson();
+    if (std::none_of(tokens.begin(), tokens.end(),
+                     [&](const QString &token) { return people.contains(token); }))
+        return false;
+    const QString haystack = u' ' + tokens.join(u' ') + u' ';
+    for (const QString &needle : needles())
+        if (haystack.contains(needle))
+            return true;
+    return false;
+}
+
+} // namespace CommitmentGate
