@@ -55,9 +55,11 @@ CardSource CardSource::fromJson(const QJsonValue &value)
     source.threadHint = optionalString(o, QStringLiteral("threadHint"));
     source.conversationID = optionalString(o, QStringLiteral("conversationID"));
     if (const auto link = optionalString(o, QStringLiteral("deepLink"))) {
-        const QUrl url(*link, QUrl::StrictMode);
-        if (!url.isValid() || url.isRelative())
-            throw DecodeError("\"deepLink\": expected an absolute URL");
+        // Tolerant parsing: a link written by another installation is kept
+        // unless it cannot be a URL at all.
+        const QUrl url(*link);
+        if (url.isEmpty() || !url.isValid())
+            throw DecodeError("\"deepLink\": expected a URL");
         source.deepLink = url;
     }
     source.capturedAt = requireDate(o, QStringLiteral("capturedAt"));

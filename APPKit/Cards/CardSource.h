@@ -29,7 +29,7 @@ struct CardSource {
 
     QJsonObject toJson() const;
     // Throws Support::Json::DecodeError; `appName`, `capturedAt` and
-    // `hasText` are required, a `deepLink` must be an absolute URL.
+    // `hasText` are required; a `deepLink` must read as a URL.
     static CardSource fromJson(const QJsonValue &value);
 
     friend bool operator==(const CardSource &a, const CardSource &b);

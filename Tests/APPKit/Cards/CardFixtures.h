@@ -7,8 +7,12 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimeZone>
 #include <QUuid>
+#include <ostream>
+
+// Readable gtest output for the Qt values the card tests compare.
+inline void PrintTo(const QDateTime &t, std::ostream *os) { *os << t.toString(Qt::ISODateWithMs).toStdString(); }
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace CardFixtures {
 
@@ -35,6 +39,19 @@ inline Cards::CardEvent event(const char *id, const QDateTime &at, Cards::CardEv
 inline Cards::CardEvent created(const char *id, const QDateTime &at, const QString &promise)
 {
     return event(id, at, Cards::CardEvent::Created{promise, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+}
+
+// A projected card with only what urgency and the detail line read.
+inline Cards::Card card(std::optional<Cards::DueDate> due, Cards::Card::Status status = Cards::Card::Status::open,
+                        std::optional<QString> nextAction = std::nullopt)
+{
+    Cards::Card c;
+    c.id = uuid("1");
+    c.promise = QStringLiteral("Send the deck");
+    c.due = std::move(due);
+    c.status = status;
+    c.nextAction = std::move(nextAction);
+    return c;
 }
 
 inline QJsonObject object(const char *json)
