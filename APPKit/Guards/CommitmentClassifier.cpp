@@ -1,7 +1,9 @@
 #include "APPKit/Guards/CommitmentClassifier.h"
 
+#include "APPKit/Guards/PlainSearch.h"
 #include "APPKit/Support/Text.h"
 
+#include <algorithm>
 #include <cmath>
 
 using Support::Text::Regex;
@@ -55,32 +57,54 @@ const QStringList &deliverables()
 
 namespace {
 
-// The expressions, compiled once on first use; matching makes its own matcher
-// per call, so they are shared freely between threads.
+// An expression with the literals of which any match holds at least one, so
+// the search is skipped on a text holding none of them. Compiled once on
+// first use; matching makes its own matcher per call, so the expressions are
+// shared freely between threads.
+struct Pattern {
+    Regex regex;
+    QStringList anyOf; // empty: always searched
+
+    Pattern(const char16_t *pattern, QStringList literals = {})
+        : regex(QString::fromUtf16(pattern)), anyOf(std::move(literals)) {}
+
+    bool matches(const QString &text) const
+    {
+        if (!anyOf.isEmpty()
+            && std::none_of(anyOf.begin(), anyOf.end(), [&](const QString &literal) {
+                   return Guards::containsPlain(text, literal);
+               }))
+            return false;
+        return regex.contains(text);
+    }
+};
+
 struct Patterns {
-    Regex thirdPerson{QStringLiteral(
-        R"(\b(he|she|they|dan|sara|tom)\s*('ll|'d| will | would | is going to |'s going to))")};
-    Regex questionOpening{QStringLiteral(
-        R"(^\s*(can|could|would|should|shall|do|does|did|will|are|is|am|have|has|what|when|where|who|why|how)\b)")};
-    Regex alreadyDone{
-        QStringLiteral(R"(\b(i|we)\s+(sent|paid|rang|called|emailed|did|already)\b|\balready\b)")};
-    Regex hedge{QStringLiteral(
-        R"(\b(might|maybe|probably|if i|if we|not sure|i'd bet|i'll bet)\b)")};
-    Regex hope{QStringLiteral(R"(\b(hopefully|hope to|hoping|fingers crossed|all going well)\b)")};
-    Regex trying{QStringLiteral(
-        R"(\b(i'?ll try|i can try|gonna try|going to try|try to|try and)\b)")};
-    Regex condition{QStringLiteral(R"(^\s*if\b|\bif you (had|need|want|still)\b)")};
-    Regex moreTime{QStringLiteral(
-        R"(\b(more time|better schedule|clears up|free time|less busy|dropping work)\b)")};
-    Regex illBe{QStringLiteral(R"(i'?ll\s+(be|never|probably|bet|always|honestly)\b)")};
-    Regex illVerbObject{
-        QStringLiteral(R"(i'?ll\s+\w+\s+(you|it|them|him|her|the|that|those|a|an)\b)")};
-    Regex addressee{QStringLiteral(R"(\b(you|your|ya)\b)")};
-    Regex money{QStringLiteral(R"(\$\s?\d)")};
-    Regex time{QStringLiteral(
-        R"(\b(\d{1,2}(:\d{2})?\s?(am|pm)|tomorrow|tonight|monday|tuesday|wednesday|thursday|friday|saturday|sunday|arvo|morning|afternoon|next week|this week|by \w+day)\b)")};
-    Regex banter{QStringLiteral(R"(\b(lol|haha|lmao|mate)\b)")};
-    Regex goingToBed{QStringLiteral(R"(i'?m (gonna|going to) (bed|try|have|regret|apply)\b)")};
+    Pattern thirdPerson{
+        uR"(\b(he|she|they|dan|sara|tom)\s*('ll|'d| will | would | is going to |'s going to))",
+        {"he", "dan", "sara", "tom"}};
+    Pattern questionOpening{
+        uR"(^\s*(can|could|would|should|shall|do|does|did|will|are|is|am|have|has|what|when|where|who|why|how)\b)"};
+    Pattern alreadyDone{uR"(\b(i|we)\s+(sent|paid|rang|called|emailed|did|already)\b|\balready\b)",
+                        {"sent", "paid", "rang", "called", "emailed", "did", "already"}};
+    Pattern hedge{uR"(\b(might|maybe|probably|if i|if we|not sure|i'd bet|i'll bet)\b)",
+                  {"might", "maybe", "probably", "if i", "if we", "not sure", "i'd bet", "i'll bet"}};
+    Pattern hope{uR"(\b(hopefully|hope to|hoping|fingers crossed|all going well)\b)",
+                 {"hop", "fingers crossed", "all going well"}};
+    Pattern trying{uR"(\b(i'?ll try|i can try|gonna try|going to try|try to|try and)\b)", {"try"}};
+    Pattern condition{uR"(^\s*if\b|\bif you (had|need|want|still)\b)", {"if"}};
+    Pattern moreTime{
+        uR"(\b(more time|better schedule|clears up|free time|less busy|dropping work)\b)",
+        {"more time", "better schedule", "clears up", "free time", "less busy", "dropping work"}};
+    Pattern illBe{uR"(i'?ll\s+(be|never|probably|bet|always|honestly)\b)", {"ll"}};
+    Pattern illVerbObject{uR"(i'?ll\s+\w+\s+(you|it|them|him|her|the|that|those|a|an)\b)", {"ll"}};
+    Pattern addressee{uR"(\b(you|your|ya)\b)", {"you", "ya"}};
+    Pattern money{uR"(\$\s?\d)", {"$"}};
+    Pattern time{
+        uR"(\b(\d{1,2}(:\d{2})?\s?(am|pm)|tomorrow|tonight|monday|tuesday|wednesday|thursday|friday|saturday|sunday|arvo|morning|afternoon|next week|this week|by \w+day)\b)"};
+    Pattern banter{uR"(\b(lol|haha|lmao|mate)\b)", {"lol", "haha", "lmao", "mate"}};
+    Pattern goingToBed{uR"(i'?m (gonna|going to) (bed|try|have|regret|apply)\b)",
+                       {"m gonna ", "m going to "}};
 };
 
 const Patterns &patterns()
@@ -106,9 +130,9 @@ Features features(const QString &text)
     Features f{};
     int i = 0;
     for (const QString &phrase : markers())
-        f[i++] = flag(t.contains(phrase));
+        f[i++] = flag(Guards::containsPlain(t, phrase));
     for (const QString &phrase : negatives())
-        f[i++] = flag(t.contains(phrase));
+        f[i++] = flag(Guards::containsPlain(t, phrase));
 
     qsizetype words = 0;
     for (const QStringView piece : QStringView(t).split(u' ', Qt::SkipEmptyParts)) {
@@ -119,27 +143,27 @@ Features features(const QString &text)
 
     const bool question = t.contains(u'?');
     f[37] = flag(question);
-    f[38] = flag(p.thirdPerson.contains(t));
-    f[39] = flag(p.questionOpening.contains(Support::Text::trimmedBlanksAndTabs(t)) || question);
-    f[40] = flag(p.alreadyDone.contains(t));
-    f[41] = flag(p.hedge.contains(t));
-    f[42] = flag(p.hope.contains(t));
-    f[43] = flag(p.trying.contains(t));
-    f[44] = flag(p.condition.contains(t));
-    f[45] = flag(p.moreTime.contains(t));
-    f[46] = flag(p.illBe.contains(t));
-    f[47] = flag(p.illVerbObject.contains(t));
-    f[48] = flag(p.addressee.contains(t));
+    f[38] = flag(p.thirdPerson.matches(t));
+    f[39] = flag(p.questionOpening.matches(Support::Text::trimmedBlanksAndTabs(t)) || question);
+    f[40] = flag(p.alreadyDone.matches(t));
+    f[41] = flag(p.hedge.matches(t));
+    f[42] = flag(p.hope.matches(t));
+    f[43] = flag(p.trying.matches(t));
+    f[44] = flag(p.condition.matches(t));
+    f[45] = flag(p.moreTime.matches(t));
+    f[46] = flag(p.illBe.matches(t));
+    f[47] = flag(p.illVerbObject.matches(t));
+    f[48] = flag(p.addressee.matches(t));
     bool deliverable = false;
     for (const QString &noun : deliverables())
-        if ((deliverable = t.contains(noun)))
+        if ((deliverable = Guards::containsPlain(t, noun)))
             break;
     f[49] = flag(deliverable);
-    f[50] = flag(p.money.contains(t));
-    f[51] = flag(p.time.contains(t));
-    f[52] = flag(p.banter.contains(t) || t.contains(QStringView(u"\U0001F602"))
-                 || t.contains(QStringView(u"\U0001F639")));
-    f[53] = flag(p.goingToBed.contains(t));
+    f[50] = flag(p.money.matches(t));
+    f[51] = flag(p.time.matches(t));
+    f[52] = flag(p.banter.matches(t) || Guards::containsPlain(t, u"\U0001F602")
+                 || Guards::containsPlain(t, u"\U0001F639"));
+    f[53] = flag(p.goingToBed.matches(t));
     return f;
 }
 

@@ -1,6 +1,7 @@
 #include "APPKit/Guards/CommitmentGate.h"
 
 #include "APPKit/Guards/PhrasingGuard.h"
+#include "APPKit/Guards/PlainSearch.h"
 
 #include <algorithm>
 
@@ -37,16 +38,10 @@ const QStringList &markers()
 
 namespace {
 
-// Each marker with the blank that pins it to a token start.
-const QStringList &needles()
+const Guards::BlankAnchoredPhrases &markerSearch()
 {
-    static const QStringList list = [] {
-        QStringList out;
-        for (const QString &entry : markers())
-            out.append(u' ' + entry);
-        return out;
-    }();
-    return list;
+    static const Guards::BlankAnchoredPhrases search(markers());
+    return search;
 }
 
 } // namespace
@@ -63,10 +58,8 @@ bool shouldClassify(const QString &text, bool isCommand)
                      [&](const QString &token) { return people.contains(token); }))
         return false;
     const QString haystack = u' ' + tokens.join(u' ') + u' ';
-    for (const QString &needle : needles())
-        if (haystack.contains(needle))
-            return true;
-    return false;
+    // A marker must start at a token start: a blank before it.
+    return markerSearch().foundIn(haystack);
 }
 
 } // namespace CommitmentGate

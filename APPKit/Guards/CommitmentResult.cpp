@@ -53,6 +53,13 @@ QJsonObject CommitmentResult::toJson() const
     return o;
 }
 
+std::optional<Cards::DueDate> CommitmentResult::dueDate(const QString &timeZone) const
+{
+    if (!due)
+        return std::nullopt;
+    return Cards::DueDate{due->date, due->time, timeZone};
+}
+
 std::optional<QString> CommitmentResult::verifiedPromise(const QString &text) const
 {
     if (!fire || !(confidence >= floor))

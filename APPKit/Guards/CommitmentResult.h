@@ -2,6 +2,8 @@
 // One detected commitment, as the backend answers a commitment request, and
 // its verification against the words the user actually produced.
 
+#include "APPKit/Cards/DueDate.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -49,6 +51,10 @@ public:
     // fires with at least `floor` confidence and the promise's tokens stand as
     // one unbroken run of the text's tokens.
     std::optional<QString> verifiedPromise(const QString &text) const;
+
+    // The due date in the named zone, texts copied unchecked; absent without
+    // `due`.
+    std::optional<Cards::DueDate> dueDate(const QString &timeZone) const;
 
     // The backend's JSON object, keys as the field names. Missing or null
     // "fire"/"confidence", a wrong value type or a "due" without "date" throw

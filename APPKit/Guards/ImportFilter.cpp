@@ -1,6 +1,7 @@
 #include "APPKit/Guards/ImportFilter.h"
 
 #include "APPKit/Guards/PhrasingGuard.h"
+#include "APPKit/Guards/PlainSearch.h"
 #include "APPKit/Support/NumericCharacters.h"
 #include "APPKit/Support/Text.h"
 
@@ -106,30 +107,21 @@ bool isAutomated(const QString &message)
 {
     const QString lower = Text::lowercased(message);
     for (const QString &phrase : automatedPhrases())
-        if (lower.contains(phrase))
+        if (Guards::containsPlain(lower, phrase))
             return true;
     const QStringList tokens = PhrasingGuard::tokenize(message);
     if (tokens.size() > 6)
         return false;
     return std::any_of(tokens.begin(), tokens.end(), [](const QString &token) {
-        return Text::graphemeCount(token) >= 4 && Text::consistsOfNumbers(token);
+        return Text::consistsOfNumbers(token) && Text::graphemeCount(token) >= 4;
     });
 }
 
 bool isSensitive(const QStringList &thread)
 {
-    // Each term with the blank that makes it begin a word.
-    static const QStringList needles = [] {
-        QStringList out;
-        for (const QString &term : sensitiveTerms())
-            out.append(u' ' + term);
-        return out;
-    }();
-    const QString haystack = u' ' + Text::lowercased(thread.join(u' ')) + u' ';
-    for (const QString &needle : needles)
-        if (haystack.contains(needle))
-            return true;
-    return false;
+    // A term must begin a word: a blank before it.
+    static const Guards::BlankAnchoredPhrases terms(sensitiveTerms());
+    return terms.foundIn(u' ' + Text::lowercased(thread.join(u' ')) + u' ');
 }
 
 std::optional<Rejection> reject(const Candidate &candidate)

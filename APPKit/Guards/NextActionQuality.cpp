@@ -1,6 +1,7 @@
 #include "APPKit/Guards/NextActionQuality.h"
 
 #include "APPKit/Guards/PhrasingGuard.h"
+#include "APPKit/Guards/PlainSearch.h"
 #include "APPKit/Support/Text.h"
 
 #include <QSet>
@@ -42,7 +43,7 @@ bool isUseful(const QString &action, const QString &promise)
         if (Text::hasPrefix(a, opener))
             return false;
     for (const QString &tail : vagueTails())
-        if (a.contains(tail))
+        if (Guards::containsPlain(a, tail))
             return false;
 
     // Sets of composed tokens, so canonically equivalent words count once.

@@ -33,7 +33,7 @@ QStringList tokenize(const QString &text)
         if (c == U'\'' || c == U'\u2019') {
             // Apostrophes vanish without cutting the word.
         } else if (c == U':' || Support::Text::isAlphanumeric(c)) {
-            current.append(lower.mid(i, width));
+            current.append(lower.constData() + i, width);
         } else {
             endToken();
         }

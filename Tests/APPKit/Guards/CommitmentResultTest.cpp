@@ -99,3 +99,16 @@ TEST(CommitmentResult, EncodesPresentFieldsOnly)
               QJsonObject({{"date", "2026-03-04"}}));
     EXPECT_EQ(Support::Json::tryDecode<CommitmentResult>(full.toJson()), full);
 }
+
+TEST(CommitmentResult, DueDateCopiesTheWireTexts)
+{
+    EXPECT_EQ(CommitmentResult(true, 1.0).dueDate("Europe/London"), std::nullopt);
+    const CommitmentResult dateOnly(true, 1.0, std::nullopt, std::nullopt,
+                                    CommitmentResult::DueWire("2026-02-30"));
+    EXPECT_EQ(dateOnly.dueDate("Australia/Sydney"),
+              (Cards::DueDate{"2026-02-30", std::nullopt, "Australia/Sydney"}));
+    const CommitmentResult withTime(true, 1.0, std::nullopt, std::nullopt,
+                                    CommitmentResult::DueWire("2026-03-01", "9:5"));
+    EXPECT_EQ(withTime.dueDate("Nowhere/Else"),
+              (Cards::DueDate{"2026-03-01", "9:5", "Nowhere/Else"}));
+}
