@@ -46,9 +46,16 @@ std::vector<qsizetype> boundaries(const QString &text)
     out.push_back(0);
     if (text.isEmpty())
         return out;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
+    // One iterator per thread: creating one is far dearer than using it.
+    thread_local std::unique_ptr<icu::BreakIterator> cached;
+    if (!cached) {
+        UErrorCode status = U_ZERO_ERROR;
+        cached.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            cached.reset();
+    }
+    icu::BreakIterator *it = cached.get();
+    if (!it) {
         for (qsizetype i = 1; i <= text.size(); ++i)
             out.push_back(i);
         return out;
