@@ -1,0 +1,473 @@
+#include "VdirCalendarStore.h"
+
+#include "APPKit/Support/Files.h"
+#include "APPKit/Support/Json.h"
+#include "APPKit/Support/UserDefaults.h"
+#include "Platform/Linux/CalendarConsentPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QUuid>
+
+Q_LOGGING_CATEGORY(calendarStoreLog, "com.larkspur.vellum.mac.calendar-store")
+
+namespace Platform {
+
+namespace {
+
+const QString icsSuffix = QStringLiteral(".ics");
+
+void fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+QString readTitle(const QString &folder)
+{
+    QFile file(folder + QStringLiteral("/displayname"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString title = QString::fromUtf8(file.read(4096)).trimmed();
+        if (!title.isEmpty())
+            return title;
+    }
+    return QFileInfo(folder).fileName();
+}
+
+} // namespace
+
+QString VdirCalendarStore::defaultRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/calendars");
+}
+
+VdirCalendarStore::Options VdirCalendarStore::standardOptions()
+{
+    Options o;
+    auto &defaults = Support::UserDefaults::standard();
+    const auto folder = defaults.stringValue(folderKey);
+    o.root = folder && !folder->trimmed().isEmpty() ? QDir::cleanPath(*folder) : defaultRoot();
+    o.readConsent = [] () -> std::optional<bool> {
+        auto &d = Support::UserDefaults::standard();
+        if (!d.hasStoredValue(consentKey))
+            return std::nullopt;
+        return d.boolValue(consentKey);
+    };
+    o.writeConsent = [](bool granted) { Support::UserDefaults::standard().setValue(consentKey, granted); };
+    o.askConsent = askCalendarConsent;
+    return o;
+}
+
+VdirCalendarStore::VdirCalendarStore(Options options, QObject *parent)
+    : CalendarStore(parent), m_options(std::move(options))
+{
+    if (!m_options.scheduler)
+        m_options.scheduler = &Support::Scheduler::system();
+    if (!m_options.calendar)
+        m_options.calendar = [] { return Support::Calendar::current(); };
+    if (!m_options.now)
+        m_options.now = Support::systemNow();
+    m_options.root = QDir::cleanPath(QDir(m_options.root).absolutePath());
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
+        if (path == m_options.root)
+            watchCalendars();
+        noteChange();
+    });
+    if (granted())
+        startWatching();
+}
+
+VdirCalendarStore::~VdirCalendarStore()
+{
+    if (m_pendingSignal)
+        m_options.scheduler->cancel(m_pendingSignal);
+}
+
+bool VdirCalendarStore::granted() const
+{
+    return authorizationStatus() == CalendarAuthorization::FullAccess;
+}
+
+CalendarAuthorization VdirCalendarStore::authorizationStatus() const
+{
+    const std::optional<bool> consent = m_options.readConsent ? m_options.readConsent() : std::nullopt;
+    if (!consent)
+        return CalendarAuthorization::NotDetermined;
+    return *consent ? CalendarAuthorization::FullAccess : CalendarAuthorization::Denied;
+}
+
+void VdirCalendarStore::requestFullAccess(AccessAnswer done)
+{
+    if (granted()) {
+        done(true, {});
+        return;
+    }
+    if (!m_options.askConsent) {
+        done(false, QStringLiteral("there is no way to ask for calendar access"));
+        return;
+    }
+    QPointer<VdirCalendarStore> self(this);
+    m_options.askConsent(m_options.root, [self, done](bool yes) {
+        if (!self) {
+            done(false, QStringLiteral("the calendar store is gone"));
+            return;
+        }
+        if (self->m_options.writeConsent)
+            self->m_options.writeConsent(yes);
+        if (yes)
+            self->startWatching();
+        done(yes, {});
+    });
+}
+
+QStringList VdirCalendarStore::unreadableFiles() const
+{
+    QStringList out;
+    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
+        if (!it->file)
+            out.append(it.key());
+    out.sort();
+    return out;
+}
+
+// ---- folders ----
+
+QString VdirCalendarStore::canonicalRoot() const
+{
+    const QString canonical = QFileInfo(m_options.root).canonicalFilePath();
+    return canonical.isEmpty() ? m_options.root : canonical;
+}
+
+bool VdirCalendarStore::isPlainName(const QString &name) const
+{
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
+        && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+// The calendar's folder, when it is a real folder directly inside the root.
+std::optional<QString> VdirCalendarStore::calendarFolder(const QString &calendar) const
+{
+    if (!isPlainName(calendar))
+        return std::nullopt;
+    const QString folder = m_options.root + QLatin1Char('/') + calendar;
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink())
+        return std::nullopt;
+    if (info.canonicalFilePath() != canonicalRoot() + QLatin1Char('/') + calendar)
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<VdirCalendarStore::Location> VdirCalendarStore::locate(const QString &identifier, QString *error) const
+{
+    const QStringList segments = identifier.split(QLatin1Char('/'));
+    const auto notFound = [&]() -> std::optional<Location> {
+        fail(error, QStringLiteral("no such event"));
+        return std::nullopt;
+    };
+    if (segments.size() < 2 || !isPlainName(segments[1]) || !segments[1].endsWith(icsSuffix))
+        return notFound();
+    const auto folder = calendarFolder(segments[0]);
+    const auto ref = ICalendarFile::parseRef(segments.mid(2));
+    if (!folder || !ref)
+        return notFound();
+    Location loc{segments[0], segments[1], *folder + QLatin1Char('/') + segments[1], *ref};
+    const QFileInfo info(loc.path);
+    if (!info.isFile() || info.isSymLink())
+        return notFound();
+    return loc;
+}
+
+QList<CalendarSource> VdirCalendarStore::sources()
+{
+    if (!granted())
+        return {};
+    return {CalendarSource{sourceIdentifier, QStringLiteral("Calendars on this computer")}};
+}
+
+QList<CalendarInfo> VdirCalendarStore::calendars()
+{
+    QList<CalendarInfo> out;
+    if (!granted())
+        return out;
+    const CalendarSource source{sourceIdentifier, QStringLiteral("Calendars on this computer")};
+    const QStringList names = QDir(m_options.root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const auto folder = calendarFolder(name);
+        if (folder)
+            out.append(CalendarInfo{name, readTitle(*folder), source});
+    }
+    return out;
+}
+
+std::optional<CalendarInfo> VdirCalendarStore::calendar(const QString &identifier)
+{
+    if (!granted())
+        return std::nullopt;
+    const auto folder = calendarFolder(identifier);
+    if (!folder)
+        return std::nullopt;
+    return CalendarInfo{identifier, readTitle(*folder),
+                        CalendarSource{sourceIdentifier, QStringLiteral("Calendars on this computer")}};
+}
+
+std::optional<CalendarInfo> VdirCalendarStore::defaultCalendarForNewEvents()
+{
+    const QList<CalendarInfo> all = calendars();
+    if (all.isEmpty())
+        return std::nullopt;
+    return all.first();
+}
+
+std::optional<CalendarInfo> VdirCalendarStore::createCalendar(const QString &title, const QString &source,
+                                                              QString *error)
+{
+    if (!granted()) {
+        fail(error, QStringLiteral("calendar access hasn't been granted"));
+        return std::nullopt;
+    }
+    if (source != sourceIdentifier) {
+        fail(error, QStringLiteral("unknown calendar source"));
+        return std::nullopt;
+    }
+    const QString name = Support::Json::formatUUIDLower(QUuid::createUuid());
+    if (!QDir().mkpath(m_options.root) || !QDir(m_options.root).mkdir(name)) {
+        fail(error, QStringLiteral("cannot create the calendar folder"));
+        return std::nullopt;
+    }
+    const QString folder = m_options.root + QLatin1Char('/') + name;
+    QString writeError;
+    if (!Support::Files::writeAtomically(folder + QStringLiteral("/displayname"), title.toUtf8(), &writeError)) {
+        QDir(folder).removeRecursively();
+        fail(error, writeError);
+        return std::nullopt;
+    }
+    startWatching();
+    watchCalendars();
+    return CalendarInfo{name, title, CalendarSource{sourceIdentifier, QStringLiteral("Calendars on this computer")}};
+}
+
+// ---- events ----
+
+const ICalendarFile *VdirCalendarStore::fileAt(const QString &path, const Support::Calendar &local)
+{
+    const QFileInfo info(path);
+    const qint64 size = info.size();
+    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+    auto it = m_cache.find(path);
+    if (it != m_cache.end() && it->size == size && it->modified == modified && it->zone == local.timeZoneId())
+        return it->file ? &*it->file : nullptr;
+
+    CachedFile entry{size, modified, local.timeZoneId(), std::nullopt};
+    QFile file(path);
+    QString reason;
+    if (file.open(QIODevice::ReadOnly)) {
+        entry.file = ICalendarFile::read(file.readAll(), local, &reason);
+    } else {
+        reason = file.errorString();
+    }
+    if (!entry.file && !m_reported.contains(path)) {
+        m_reported.insert(path);
+        qCWarning(calendarStoreLog) << "skipping a calendar file that can't be read:" << path << reason;
+        emit unreadableFile(path, reason);
+    }
+    it = m_cache.insert(path, std::move(entry));
+    return it->file ? &*it->file : nullptr;
+}
+
+void VdirCalendarStore::forget(const QString &path)
+{
+    m_cache.remove(path);
+}
+
+QList<CalendarEvent> VdirCalendarStore::events(const QDateTime &from, const QDateTime &to,
+                                               const QStringList &calendarIdentifiers)
+{
+    QList<CalendarEvent> out;
+    if (!granted() || !(from < to))
+        return out;
+    const Support::Calendar local = m_options.calendar();
+    const QStringList names = calendarIdentifiers.isEmpty()
+        ? QDir(m_options.root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)
+        : calendarIdentifiers;
+    QSet<QString> seen;
+    for (const QString &name : names) {
+        const auto folder = calendarFolder(name);
+        if (!folder)
+            continue;
+        const QStringList files = QDir(*folder).entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+        for (const QString &fileName : files) {
+            if (!isPlainName(fileName))
+                continue;
+            const QString path = *folder + QLatin1Char('/') + fileName;
+            seen.insert(path);
+            const ICalendarFile *file = fileAt(path, local);
+            if (!file)
+                continue;
+            out.append(file->events(from, to, ICalendarFile::Context{name, name + QLatin1Char('/') + fileName, local}));
+        }
+    }
+    if (calendarIdentifiers.isEmpty()) {
+        for (auto it = m_cache.begin(); it != m_cache.end();)
+            it = seen.contains(it.key()) ? std::next(it) : m_cache.erase(it);
+    }
+    return out;
+}
+
+std::optional<CalendarEvent> VdirCalendarStore::event(const QString &identifier)
+{
+    if (!granted())
+        return std::nullopt;
+    const auto loc = locate(identifier, nullptr);
+    if (!loc)
+        return std::nullopt;
+    const Support::Calendar local = m_options.calendar();
+    const ICalendarFile *file = fileAt(loc->path, local);
+    if (!file)
+        return std::nullopt;
+    return file->event(loc->ref, ICalendarFile::Context{loc->calendar, loc->calendar + QLatin1Char('/') + loc->fileName, local});
+}
+
+bool VdirCalendarStore::saveEvent(CalendarEvent &event, QString *error)
+{
+    if (!granted()) {
+        fail(error, QStringLiteral("calendar access hasn't been granted"));
+        return false;
+    }
+    if (!event.start.isValid() || !event.end.isValid() || event.end < event.start) {
+        fail(error, QStringLiteral("the event's times are not valid"));
+        return false;
+    }
+    const Support::Calendar local = m_options.calendar();
+    const QDateTime now = m_options.now();
+    if (event.identifier.isEmpty()) {
+        const auto folder = calendarFolder(event.calendarIdentifier);
+        if (!folder) {
+            fail(error, QStringLiteral("no such calendar"));
+            return false;
+        }
+        const QString uid = Support::Json::formatUUIDLower(QUuid::createUuid());
+        const QString fileName = uid + icsSuffix;
+        const QString path = *folder + QLatin1Char('/') + fileName;
+        if (QFileInfo::exists(path)) {
+            fail(error, QStringLiteral("the event file already exists"));
+            return false;
+        }
+        QString writeError;
+        if (!Support::Files::writeAtomically(path, ICalendarFile::created(event, uid, now, local), &writeError)) {
+            fail(error, writeError);
+            return false;
+        }
+        event.identifier = event.calendarIdentifier + QLatin1Char('/') + fileName;
+        return true;
+    }
+
+    const auto loc = locate(event.identifier, error);
+    if (!loc)
+        return false;
+    if (!event.calendarIdentifier.isEmpty() && event.calendarIdentifier != loc->calendar) {
+        fail(error, QStringLiteral("moving an event to another calendar isn't supported"));
+        return false;
+    }
+    QFile file(loc->path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, file.errorString());
+        return false;
+    }
+    const QByteArray current = file.readAll();
+    file.close();
+    const auto updated = ICalendarFile::edited(current, loc->ref, event, now, local, error);
+    if (!updated)
+        return false;
+    QString writeError;
+    if (!Support::Files::writeAtomically(loc->path, *updated, &writeError)) {
+        fail(error, writeError);
+        return false;
+    }
+    forget(loc->path);
+    event.calendarIdentifier = loc->calendar;
+    return true;
+}
+
+bool VdirCalendarStore::removeEvent(const QString &identifier, QString *error)
+{
+    if (!granted()) {
+        fail(error, QStringLiteral("calendar access hasn't been granted"));
+        return false;
+    }
+    const auto loc = locate(identifier, error);
+    if (!loc)
+        return false;
+    QFile file(loc->path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, file.errorString());
+        return false;
+    }
+    const QByteArray current = file.readAll();
+    file.close();
+    const auto remaining = ICalendarFile::removed(current, loc->ref, m_options.now(), m_options.calendar(), error);
+    if (!remaining)
+        return false;
+    forget(loc->path);
+    if (remaining->isEmpty()) {
+        if (!QFile::remove(loc->path)) {
+            fail(error, QStringLiteral("cannot delete the event file"));
+            return false;
+        }
+        return true;
+    }
+    QString writeError;
+    if (!Support::Files::writeAtomically(loc->path, *remaining, &writeError)) {
+        fail(error, writeError);
+        return false;
+    }
+    return true;
+}
+
+// ---- change signal ----
+
+void VdirCalendarStore::startWatching()
+{
+    if (m_watching)
+        return;
+    if (!QDir().mkpath(m_options.root))
+        return;
+    m_watching = true;
+    m_watcher.addPath(m_options.root);
+    watchCalendars();
+}
+
+void VdirCalendarStore::watchCalendars()
+{
+    if (!m_watching)
+        return;
+    const QStringList watched = m_watcher.directories();
+    const QStringList names = QDir(m_options.root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList add;
+    for (const QString &name : names) {
+        const auto folder = calendarFolder(name);
+        if (folder && !watched.contains(*folder))
+            add.append(*folder);
+    }
+    if (!add.isEmpty())
+        m_watcher.addPaths(add);
+}
+
+void VdirCalendarStore::noteChange()
+{
+    if (m_pendingSignal)
+        return;
+    QPointer<VdirCalendarStore> self(this);
+    m_pendingSignal = m_options.scheduler->schedule(m_options.coalesce, [self] {
+        if (!self)
+            return;
+        self->m_pendingSignal = 0;
+        emit self->changed();
+    });
+}
+
+} // namespace Platform
