@@ -1,0 +1,136 @@
+#include "APPKit/Board/Note.h"
+#include "APPKit/Support/Json.h"
+#include "BoardFixtures.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace BoardFixtures;
+using Board::Note;
+using Cards::CardEvent;
+using Cards::CardPayload;
+
+namespace {
+
+QJsonObject object(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+std::optional<Note> read(const char *json)
+{
+    try {
+        return Note::fromJson(object(json));
+    } catch (const Support::Json::DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+const Support::Calendar berlin(QStringLiteral("Europe/Berlin"));
+
+} // namespace
+
+TEST(Note, ReadingIsTolerantOnlyWhereTheRowAllowsIt)
+{
+    struct Case {
+        const char *json;
+        bool reads;
+        Note::Kind kind;
+        bool pinned;
+    };
+    const Case cases[] = {
+        {R"({"id":"6f1c0a52-1d3b-4e7a-9c55-0b6b7e2c1a01","text":"t","createdAt":"2026-01-02T10:00:00Z"})", true,
+         Note::Kind::dictation, false},
+        {R"({"id":"6F1C0A52-1D3B-4E7A-9C55-0B6B7E2C1A01","text":"t","createdAt":"2026-01-02T10:00:00Z","kind":null,"pinned":null})",
+         true, Note::Kind::dictation, false},
+        {R"({"id":"6F1C0A52-1D3B-4E7A-9C55-0B6B7E2C1A01","text":"t","createdAt":"2026-01-02T10:00:00Z","kind":"link","pinned":true})",
+         true, Note::Kind::link, true},
+        {R"({"id":"6F1C0A52-1D3B-4E7A-9C55-0B6B7E2C1A01","text":"t","createdAt":"2026-01-02T10:00:00Z","kind":"Card"})", false,
+         {}, false},
+        {R"({"id":"6F1C0A52-1D3B-4E7A-9C55-0B6B7E2C1A01","text":"t","createdAt":"2026-01-02T10:00:00Z","pinned":"yes"})", false,
+         {}, false},
+        {R"({"text":"t","createdAt":"2026-01-02T10:00:00Z"})", false, {}, false},
+        {R"({"id":"6F1C0A52-1D3B-4E7A-9C55-0B6B7E2C1A01","createdAt":"2026-01-02T10:00:00Z"})", false, {}, false},
+        {R"({"id":"6F1C0A52-1D3B-4E7A-9C55-0B6B7E2C1A01","text":"t","createdAt":"last Tuesday"})", false, {}, false},
+        {R"({"id":"not-a-uuid","text":"t","createdAt":"2026-01-02T10:00:00Z"})", false, {}, false},
+        // A card log that does not read fails the whole row.
+        {R"({"id":"6F1C0A52-1D3B-4E7A-9C55-0B6B7E2C1A01","text":"t","createdAt":"2026-01-02T10:00:00Z","kind":"card","card":{"events":[]}})",
+         false, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        const std::optional<Note> note = read(c.json);
+        ASSERT_EQ(note.has_value(), c.reads);
+        if (note) {
+            EXPECT_EQ(note->kind, c.kind);
+            EXPECT_EQ(note->pinned, c.pinned);
+        }
+    }
+}
+
+TEST(Note, WritingAlwaysNamesPinAndKindAndLeavesOutWhatIsAbsent)
+{
+    const Note bare = *read(R"({"id":"6f1c0a52-1d3b-4e7a-9c55-0b6b7e2c1a01","text":"Call Wren","createdAt":"2026-01-02T10:00:00.750Z"})");
+    EXPECT_EQ(bare.toJson(), object(R"({"id":"6F1C0A52-1D3B-4E7A-9C55-0B6B7E2C1A01","text":"Call Wren",
+        "createdAt":"2026-01-02T10:00:00Z","pinned":false,"kind":"dictation"})"));
+
+    Note hold(uuid("1"), QStringLiteral("Dentist"), utc(2026, 1, 2), true, Note::Kind::hold, QStringLiteral("Tue 09:00"),
+              QStringLiteral("EV-1"));
+    EXPECT_EQ(Note::fromJson(hold.toJson()), hold);
+}
+
+TEST(Note, CardRowsDeriveTheirTextFromTheLogOnlyWhenAsked)
+{
+    const QDateTime t0 = utc(2026, 1, 5, 9);
+    CardPayload log = CardPayload::created(created("e1", t0, QStringLiteral("I'll ring the plumber")));
+    log.append(event("e2", t0.addSecs(60), CardEvent::NextActionSet{QStringLiteral("Call for a quote")}));
+    log.append(event("e3", t0.addSecs(120), CardEvent::HoldPlaced{QStringLiteral("EV-9")}));
+
+    Note row = Note::fromCard(uuid("c1"), log);
+    EXPECT_EQ(row.id(), uuid("c1"));
+    EXPECT_EQ(row.kind, Note::Kind::card);
+    EXPECT_EQ(row.createdAt(), t0);
+    EXPECT_EQ(row.text, QStringLiteral("I'll ring the plumber"));
+    EXPECT_EQ(row.detail, QStringLiteral("Call for a quote"));
+    EXPECT_EQ(row.eventID, QStringLiteral("EV-9"));
+    ASSERT_TRUE(row.projectedCard());
+    EXPECT_EQ(row.projectedCard()->id, uuid("c1"));
+
+    // The derived fields follow the log on refresh; the user's pin stays.
+    row.pinned = true;
+    row.card->append(event("e4", t0.addSecs(180), CardEvent::HoldRemoved{QStringLiteral("EV-9")}));
+    row.card->append(event("e5", t0.addSecs(240), CardEvent::NextActionSet{std::nullopt}));
+    EXPECT_EQ(row.eventID, QStringLiteral("EV-9")) << "nothing is recomputed before a refresh";
+    row.refreshDerivedFields(berlin);
+    EXPECT_EQ(row.eventID, std::nullopt);
+    EXPECT_EQ(row.detail, std::nullopt);
+    EXPECT_TRUE(row.pinned);
+    EXPECT_EQ(row.createdAt(), t0);
+}
+
+TEST(Note, RowsWithoutAUsableLogHaveNoCardAndIgnoreRefresh)
+{
+    const CardPayload withoutCreation(QList<CardEvent>{event("e1", utc(2026, 1, 5), CardEvent::Closed{})});
+    const Note fromEmptyLog = Note::fromCard(uuid("c1"), withoutCreation, utc(2026, 1, 4));
+    EXPECT_EQ(fromEmptyLog.text, QString());
+    EXPECT_EQ(fromEmptyLog.detail, std::nullopt);
+    EXPECT_EQ(fromEmptyLog.eventID, std::nullopt);
+    EXPECT_EQ(fromEmptyLog.createdAt(), utc(2026, 1, 4));
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    EXPECT_GE(Note::fromCard(uuid("c1"), withoutCreation).createdAt(), before);
+
+    const CardPayload log = CardPayload::created(created("e1", utc(2026, 1, 5), QStringLiteral("promise")));
+    Note dictation(uuid("1"), QStringLiteral("kept"), utc(2026, 1, 5), false, Note::Kind::dictation, std::nullopt,
+                   std::nullopt, log);
+    Note cardWithoutLog(uuid("2"), QStringLiteral("kept"), utc(2026, 1, 5), false, Note::Kind::card,
+                        QStringLiteral("old detail"));
+    Note stale = Note::fromCard(uuid("3"), withoutCreation, utc(2026, 1, 5));
+    stale.text = QStringLiteral("kept");
+    for (Note *row : {&dictation, &cardWithoutLog, &stale}) {
+        const Note unchanged = *row;
+        EXPECT_FALSE(row->projectedCard());
+        row->refreshDerivedFields(berlin);
+        EXPECT_EQ(*row, unchanged);
+    }
+}
