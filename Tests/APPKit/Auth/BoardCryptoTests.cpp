@@ -3,6 +3,8 @@
 #include "APPKit/Support/Json.h"
 
 
+#include "Support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace BoardCrypto;

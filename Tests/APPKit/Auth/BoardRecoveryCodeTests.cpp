@@ -4,6 +4,8 @@
 #include "APPKit/Support/Hashing.h"
 
 
+#include "Support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {
