@@ -3,6 +3,7 @@
 #include <libical/ical.h>
 
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QTimeZone>
 #include <algorithm>
@@ -12,11 +13,61 @@ namespace Platform {
 
 namespace {
 
+// Wall time to instant in one zone, as Support::Calendar::date answers it,
+// but asking the calendar only for the local midnights of each day: on a day
+// of exactly 24 hours the offset cannot change, so a wall time is its
+// midnight plus the time of day. Days with a transition go to the calendar.
+class DayClock {
+public:
+    explicit DayClock(const QString &zone) : m_calendar(zone) {}
+
+    static std::shared_ptr<DayClock> forZone(const QString &zone)
+    {
+        static QMutex mutex;
+        static QHash<QString, std::shared_ptr<DayClock>> clocks;
+        QMutexLocker lock(&mutex);
+        auto &clock = clocks[zone];
+        if (!clock)
+            clock = std::make_shared<DayClock>(zone);
+        return clock;
+    }
+
+    std::optional<QDateTime> at(int y, int mo, int d, int h, int mi, int s)
+    {
+        const QDate date(y, mo, d);
+        if (date.isValid() && h >= 0 && h < 24 && mi >= 0 && mi < 60 && s >= 0 && s < 60) {
+            const qint64 day = date.toJulianDay();
+            const auto start = midnight(day);
+            const auto next = midnight(day + 1);
+            if (start && next && start->secsTo(*next) == 86400)
+                return start->addSecs(h * 3600 + mi * 60 + s);
+        }
+        QMutexLocker lock(&m_mutex);
+        return m_calendar.date(y, mo, d, h, mi, s);
+    }
+
+private:
+    std::optional<QDateTime> midnight(qint64 julianDay)
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_midnights.find(julianDay);
+        if (it == m_midnights.end()) {
+            const QDate date = QDate::fromJulianDay(julianDay);
+            it = m_midnights.insert(julianDay, m_calendar.date(date.year(), date.month(), date.day()));
+        }
+        return it.value();
+    }
+
+    QMutex m_mutex;
+    Support::Calendar m_calendar;
+    QHash<qint64, std::optional<QDateTime>> m_midnights;
+};
+
 // A TZID resolved once per file.
 struct Zone {
     enum Kind { Floating, Utc, Iana, Ical } kind = Floating;
     QString ianaId;
-    std::optional<Support::Calendar> calendar; // Iana
+    std::shared_ptr<DayClock> clock;           // Iana
     std::shared_ptr<icaltimezone> ical;        // Ical: a copy of the file's VTIMEZONE
 };
 
@@ -138,7 +189,7 @@ public:
         if (!iana.isEmpty()) {
             zone->kind = iana == QLatin1String("UTC") ? Zone::Utc : Zone::Iana;
             zone->ianaId = iana;
-            zone->calendar = Support::Calendar(iana);
+            zone->clock = DayClock::forZone(iana);
         } else if (icaltimezone *fileZone = m_root ? icalcomponent_get_timezone(m_root, tzid.toUtf8().constData())
                                                     : nullptr) {
             icaltimezone *copy = icaltimezone_new();
@@ -211,7 +262,7 @@ std::optional<QDateTime> instantOf(const Time &t, const Support::Calendar &local
     if (icaltime_is_null_time(w))
         return std::nullopt;
     if (w.is_date)
-        return local.date(w.year, w.month, w.day);
+        return DayClock::forZone(local.timeZoneId())->at(w.year, w.month, w.day, 0, 0, 0);
     const Zone *z = t.zone.get();
     if (z && z->kind == Zone::Utc) {
         const QDate d = dateOf(w);
@@ -220,34 +271,40 @@ std::optional<QDateTime> instantOf(const Time &t, const Support::Calendar &local
         return QDateTime(d, QTime(0, 0), Qt::UTC).addSecs(w.hour * 3600 + w.minute * 60 + w.second);
     }
     if (z && z->kind == Zone::Iana)
-        return z->calendar->date(w.year, w.month, w.day, w.hour, w.minute, w.second);
+        return z->clock->at(w.year, w.month, w.day, w.hour, w.minute, w.second);
     if (z && z->kind == Zone::Ical) {
         icaltimetype tt = w;
         tt.zone = nullptr;
         return QDateTime::fromSecsSinceEpoch(qint64(icaltime_as_timet_with_zone(tt, z->ical.get())), Qt::UTC);
     }
-    return local.date(w.year, w.month, w.day, w.hour, w.minute, w.second);
-}
-
-QString recurrenceText(const QDateTime &instant)
-{
-    return instant.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    return DayClock::forZone(local.timeZoneId())->at(w.year, w.month, w.day, w.hour, w.minute, w.second);
 }
 
 QString recurrenceText(const QDate &date)
 {
-    return date.toString(QStringLiteral("yyyyMMdd"));
+    return QString::asprintf("%04d%02d%02d", date.year(), date.month(), date.day());
+}
+
+QString recurrenceText(const QDateTime &instant)
+{
+    const QDateTime t = instant.toUTC();
+    const QTime time = t.time();
+    return recurrenceText(t.date())
+        + QString::asprintf("T%02d%02d%02dZ", time.hour(), time.minute(), time.second());
 }
 
 // The recurrence id of an occurrence: its date for date values, else its UTC instant.
+QString recurrenceKey(const Time &t, const QDateTime &instant)
+{
+    return t.isDate() ? recurrenceText(dateOf(t.wall)) : recurrenceText(instant);
+}
+
 std::optional<QString> recurrenceKey(const Time &t, const Support::Calendar &local)
 {
-    if (t.isDate())
-        return recurrenceText(dateOf(t.wall));
     const auto instant = instantOf(t, local);
     if (!instant)
         return std::nullopt;
-    return recurrenceText(*instant);
+    return recurrenceKey(t, *instant);
 }
 
 struct Fields {
@@ -405,21 +462,26 @@ Length lengthOf(const Component &c, const Support::Calendar &local)
     return len;
 }
 
-std::optional<Span> spanAt(const Time &start, const Length &len, const Support::Calendar &local)
+// The span of an occurrence whose start instant is known.
+std::optional<Span> spanFrom(const Time &start, const QDateTime &instant, const Length &len,
+                             const Support::Calendar &local)
 {
     if (start.isDate()) {
-        const QDate first = dateOf(start.wall);
-        const auto s = local.date(first.year(), first.month(), first.day());
-        const QDate after = first.addDays(len.days);
-        const auto e = local.date(after.year(), after.month(), after.day());
-        if (!s || !e)
+        const QDate after = dateOf(start.wall).addDays(len.days);
+        const auto e = DayClock::forZone(local.timeZoneId())->at(after.year(), after.month(), after.day(), 0, 0, 0);
+        if (!e)
             return std::nullopt;
-        return Span{*s, *e};
+        return Span{instant, *e};
     }
+    return Span{instant, instant.addSecs(len.seconds)};
+}
+
+std::optional<Span> spanAt(const Time &start, const Length &len, const Support::Calendar &local)
+{
     const auto s = instantOf(start, local);
     if (!s)
         return std::nullopt;
-    return Span{*s, s->addSecs(len.seconds)};
+    return spanFrom(start, *s, len, local);
 }
 
 bool overlaps(const Span &span, const QDateTime &from, const QDateTime &to)
@@ -449,20 +511,25 @@ CalendarEvent eventFrom(const Component &c, const Span &span, const QString &ide
     return e;
 }
 
-// Every occurrence start of a series' rules and extra dates, up to `to`,
-// keyed by recurrence id.
-std::map<QString, Time> occurrences(const Series &s, const Length &len, const QDateTime &from, const QDateTime &to,
-                                    const Support::Calendar &local)
+struct Occurrence {
+    Time time;
+    QDateTime start;
+};
+
+// Every occurrence of a series' rules and extra dates that may overlap
+// [from, to), keyed by recurrence id.
+std::map<QString, Occurrence> occurrences(const Series &s, const Length &len, const QDateTime &from,
+                                          const QDateTime &to, const Support::Calendar &local)
 {
-    std::map<QString, Time> out;
+    std::map<QString, Occurrence> out;
     const Component &m = *s.master;
     const qint64 reach = len.seconds + len.days * 86400 + 2 * 86400; // how far before `from` an occurrence may start
-    auto consider = [&](const Time &t) {
-        const auto key = recurrenceKey(t, local);
-        if (key)
-            out.emplace(*key, t);
+    auto consider = [&](const Time &t, const QDateTime &instant) {
+        if (instant < to && instant.secsTo(from) <= reach)
+            out.emplace(recurrenceKey(t, instant), Occurrence{t, instant});
     };
-    consider(m.start); // DTSTART is always the first occurrence
+    if (const auto first = instantOf(m.start, local))
+        consider(m.start, *first); // DTSTART is always the first occurrence
     for (const icalrecurrencetype &rule : s.rules) {
         icaltimetype dtstart = m.start.wall;
         dtstart.zone = nullptr;
@@ -480,27 +547,23 @@ std::map<QString, Time> occurrences(const Series &s, const Length &len, const QD
                 continue;
             if (*instant >= to)
                 break;
-            if (instant->secsTo(from) > reach)
-                continue;
-            consider(t);
+            consider(t, *instant);
         }
         icalrecur_iterator_free(it);
     }
     for (const Time &t : s.extraDates)
-        consider(t);
+        if (const auto instant = instantOf(t, local))
+            consider(t, *instant);
     return out;
 }
 
-bool isExcluded(const Series &s, const QString &key, const Time &t, const Support::Calendar &local)
+bool isExcluded(const Series &s, const QString &key, const QDateTime &start, const Support::Calendar &local)
 {
     if (s.excluded.contains(key))
         return true;
-    if (!s.excludedDays.isEmpty() && !t.isDate()) {
-        const auto instant = instantOf(t, local);
-        if (instant) {
-            const Support::DateParts p = local.parts(*instant);
-            return s.excludedDays.contains(QDate(p.year, p.month, p.day));
-        }
+    if (!s.excludedDays.isEmpty()) {
+        const Support::DateParts p = local.parts(start);
+        return s.excludedDays.contains(QDate(p.year, p.month, p.day));
     }
     return false;
 }
@@ -520,10 +583,10 @@ void expandSeries(const Series &s, const QString &base, const QDateTime &from, c
             out.append(eventFrom(*s.master, *span, base, false, context));
     } else if (s.master) {
         const Length len = lengthOf(*s.master, local);
-        for (const auto &[key, start] : occurrences(s, len, from, to, local)) {
-            if (overrideByKey.contains(key) || isExcluded(s, key, start, local))
+        for (const auto &[key, occurrence] : occurrences(s, len, from, to, local)) {
+            if (overrideByKey.contains(key) || isExcluded(s, key, occurrence.start, local))
                 continue;
-            const auto span = spanAt(start, len, local);
+            const auto span = spanFrom(occurrence.time, occurrence.start, len, local);
             if (span && overlaps(*span, from, to))
                 out.append(eventFrom(*s.master, *span, base + QLatin1Char('/') + key, true, context));
         }
@@ -760,7 +823,7 @@ icalproperty *inFormOf(icalproperty *dtstart, const Time &start, const QString &
     if (z && z->kind == Zone::Utc)
         return make(utcTime(at));
     if (z && z->kind == Zone::Iana) {
-        icalproperty *p = make(wallValue(z->calendar->parts(at)));
+        icalproperty *p = make(wallValue(Support::Calendar(z->ianaId).parts(at)));
         icalproperty_add_parameter(p, icalparameter_new_tzid(z->ianaId.toUtf8().constData()));
         return p;
     }

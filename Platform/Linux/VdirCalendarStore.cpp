@@ -253,16 +253,20 @@ std::optional<CalendarInfo> VdirCalendarStore::createCalendar(const QString &tit
 
 // ---- events ----
 
-const ICalendarFile *VdirCalendarStore::fileAt(const QString &path, const Support::Calendar &local)
+VdirCalendarStore::CachedFile &VdirCalendarStore::entryAt(const QFileInfo &info, const Support::Calendar &local)
 {
-    const QFileInfo info(path);
+    const QString path = info.filePath();
     const qint64 size = info.size();
     const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+    // A replacing rename changes the status time even when size and
+    // modification time look the same.
+    const qint64 changed = info.metadataChangeTime().toMSecsSinceEpoch();
     auto it = m_cache.find(path);
-    if (it != m_cache.end() && it->size == size && it->modified == modified && it->zone == local.timeZoneId())
-        return it->file ? &*it->file : nullptr;
+    if (it != m_cache.end() && it->size == size && it->modified == modified && it->changed == changed
+        && it->zone == local.timeZoneId())
+        return *it;
 
-    CachedFile entry{size, modified, local.timeZoneId(), std::nullopt};
+    CachedFile entry{size, modified, changed, local.timeZoneId(), std::nullopt, {}, {}, {}};
     QFile file(path);
     QString reason;
     if (file.open(QIODevice::ReadOnly)) {
@@ -275,8 +279,7 @@ const ICalendarFile *VdirCalendarStore::fileAt(const QString &path, const Suppor
         qCWarning(calendarStoreLog) << "skipping a calendar file that can't be read:" << path << reason;
         emit unreadableFile(path, reason);
     }
-    it = m_cache.insert(path, std::move(entry));
-    return it->file ? &*it->file : nullptr;
+    return *m_cache.insert(path, std::move(entry));
 }
 
 void VdirCalendarStore::forget(const QString &path)
@@ -299,16 +302,22 @@ QList<CalendarEvent> VdirCalendarStore::events(const QDateTime &from, const QDat
         const auto folder = calendarFolder(name);
         if (!folder)
             continue;
-        const QStringList files = QDir(*folder).entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
-        for (const QString &fileName : files) {
+        const QFileInfoList files = QDir(*folder).entryInfoList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+        for (const QFileInfo &info : files) {
+            const QString fileName = info.fileName();
             if (!isPlainName(fileName))
                 continue;
-            const QString path = *folder + QLatin1Char('/') + fileName;
-            seen.insert(path);
-            const ICalendarFile *file = fileAt(path, local);
-            if (!file)
+            seen.insert(info.filePath());
+            CachedFile &entry = entryAt(info, local);
+            if (!entry.file)
                 continue;
-            out.append(file->events(from, to, ICalendarFile::Context{name, name + QLatin1Char('/') + fileName, local}));
+            if (entry.from != from || entry.to != to) {
+                entry.events = entry.file->events(
+                    from, to, ICalendarFile::Context{name, name + QLatin1Char('/') + fileName, local});
+                entry.from = from;
+                entry.to = to;
+            }
+            out.append(entry.events);
         }
     }
     if (calendarIdentifiers.isEmpty()) {
@@ -326,10 +335,10 @@ std::optional<CalendarEvent> VdirCalendarStore::event(const QString &identifier)
     if (!loc)
         return std::nullopt;
     const Support::Calendar local = m_options.calendar();
-    const ICalendarFile *file = fileAt(loc->path, local);
-    if (!file)
+    const CachedFile &entry = entryAt(QFileInfo(loc->path), local);
+    if (!entry.file)
         return std::nullopt;
-    return file->event(loc->ref, ICalendarFile::Context{loc->calendar, loc->calendar + QLatin1Char('/') + loc->fileName, local});
+    return entry.file->event(loc->ref, ICalendarFile::Context{loc->calendar, loc->calendar + QLatin1Char('/') + loc->fileName, local});
 }
 
 bool VdirCalendarStore::saveEvent(CalendarEvent &event, QString *error)

@@ -13,14 +13,15 @@
 //   of the root or through a symbolic link is refused.
 // - A file libical can't read is skipped, reported once (log and signal) and
 //   never rewritten or deleted.
-// - Parsed files are kept per path and read again only when their size or
-//   modification time changes.
+// - Parsed files (and their events of the last window asked for) are kept per
+//   path and read again only when their size or modification time changes.
 
 #include "APPKit/Support/Calendar.h"
 #include "APPKit/Support/Clock.h"
 #include "Platform/CalendarStore.h"
 #include "Platform/Linux/ICalendarFile.h"
 
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QSet>
@@ -92,8 +93,13 @@ private:
     struct CachedFile {
         qint64 size = -1;
         qint64 modified = 0;
+        qint64 changed = 0;
         QString zone;
         std::optional<ICalendarFile> file; // nullopt: unreadable
+        // The last window asked for and its events, reused while the window
+        // and the file stay the same.
+        QDateTime from, to;
+        QList<CalendarEvent> events;
     };
 
     bool granted() const;
@@ -101,7 +107,7 @@ private:
     bool isPlainName(const QString &name) const;
     std::optional<QString> calendarFolder(const QString &calendar) const;
     std::optional<Location> locate(const QString &identifier, QString *error) const;
-    const ICalendarFile *fileAt(const QString &path, const Support::Calendar &local);
+    CachedFile &entryAt(const QFileInfo &info, const Support::Calendar &local);
     void forget(const QString &path);
     void startWatching();
     void watchCalendars();

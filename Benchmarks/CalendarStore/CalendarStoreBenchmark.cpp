@@ -1,0 +1,106 @@
+// A full window reload (90 days back to 180 ahead) over a calendars folder of
+// 5,000 event files in four calendars, a tenth of them weekly series: once
+// with a fresh store (every file read and parsed) and once with a store that
+// has read the folder before (files unchanged since).
+
+#include "Platform/Linux/VdirCalendarStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const QDateTime today(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
+
+QByteArray eventFile(int i)
+{
+    const QDateTime start = today.addDays(i % 300 - 120).addSecs(3600 * (7 + i % 10));
+    const QString stamp = QStringLiteral("yyyyMMdd'T'HHmmss");
+    QString when;
+    if (i % 2 == 0)
+        when = QStringLiteral("DTSTART;TZID=Europe/Berlin:%1\r\nDTEND;TZID=Europe/Berlin:%2\r\n")
+                   .arg(start.toString(stamp), start.addSecs(3600).toString(stamp));
+    else
+        when = QStringLiteral("DTSTART:%1Z\r\nDTEND:%2Z\r\n").arg(start.toString(stamp), start.addSecs(1800).toString(stamp));
+    const QString rule = i % 10 == 0 ? QStringLiteral("RRULE:FREQ=WEEKLY;INTERVAL=1\r\nEXDATE:%1Z\r\n")
+                                           .arg(start.addDays(14).toString(stamp))
+                                     : QString();
+    return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\n"
+                          "UID:bench-%1\r\nDTSTAMP:20260101T000000Z\r\n%2%3SUMMARY:Event number %1\r\n"
+                          "LOCATION:Room %4\r\nDESCRIPTION:Notes of event %1\\nsecond line\r\n"
+                          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:x\r\nEND:VALARM\r\n"
+                          "END:VEVENT\r\nEND:VCALENDAR\r\n")
+        .arg(i)
+        .arg(when, rule)
+        .arg(i % 40)
+        .toUtf8();
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    Folder()
+    {
+        for (int i = 0; i < 5000; ++i) {
+            const QString folder = dir.path() + QStringLiteral("/cal%1").arg(i % 4);
+            QDir().mkpath(folder);
+            QFile f(folder + QStringLiteral("/event-%1.ics").arg(i));
+            f.open(QIODevice::WriteOnly);
+            f.write(eventFile(i));
+        }
+    }
+    Platform::VdirCalendarStore::Options options() const
+    {
+        Platform::VdirCalendarStore::Options o;
+        o.root = dir.path();
+        o.calendar = [] { return Support::Calendar(QStringLiteral("Europe/Berlin")); };
+        o.readConsent = [] { return std::optional<bool>(true); };
+        return o;
+    }
+};
+
+Folder &folder()
+{
+    static Folder f;
+    return f;
+}
+
+void reload(Platform::VdirCalendarStore &store, benchmark::State &state)
+{
+    const auto events = store.events(today.addDays(-90), today.addDays(180));
+    benchmark::DoNotOptimize(events);
+    state.counters["events"] = double(events.size());
+}
+
+void BM_WindowReloadFreshStore(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Platform::VdirCalendarStore store(folder().options());
+        reload(store, state);
+    }
+}
+BENCHMARK(BM_WindowReloadFreshStore)->Unit(benchmark::kMillisecond);
+
+void BM_WindowReloadUnchangedFolder(benchmark::State &state)
+{
+    Platform::VdirCalendarStore store(folder().options());
+    store.events(today.addDays(-90), today.addDays(180));
+    for (auto _ : state)
+        reload(store, state);
+}
+BENCHMARK(BM_WindowReloadUnchangedFolder)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    folder(); // written before the clock starts
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
