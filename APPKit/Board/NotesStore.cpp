@@ -44,6 +44,13 @@ bool encodable(const NotesStore::Entry &entry)
     return true;
 }
 
+// Compact JSON text of any value, scalars included.
+QByteArray compactValue(const QJsonValue &value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
 bool bothCardRowsWithLogs(const Note &local, const Note &remote)
 {
     return local.kind == Note::Kind::card && local.card && remote.kind == Note::Kind::card && remote.card;
@@ -186,7 +193,7 @@ void NotesStore::readCurrentForm(const QJsonArray &elements)
 {
     for (const QJsonValue &element : elements) {
         try {
-            m_entries.append(Entry::fromJson(element));
+            appendEntry(Entry::fromJson(element));
             continue;
         } catch (const Support::Json::DecodeError &) {
         }
@@ -215,6 +222,7 @@ bool NotesStore::readLegacyForm(const QJsonArray &elements)
         return false;
     }
     m_entries = std::move(rows);
+    m_encodedRows = QList<QByteArray>(m_entries.size());
     persist();
     return true;
 }
@@ -249,34 +257,71 @@ bool NotesStore::persist()
         report(QStringLiteral("notes_store_write_failed"), *m_writeRefused);
         return false;
     }
-    QJsonArray rows;
-    for (const Entry &entry : std::as_const(m_entries)) {
-        if (!encodable(entry)) {
-            report(QStringLiteral("notes_store_encode_failed"));
-            return false;
+    // Only rows changed since the last save are encoded again.
+    m_encodedRows.resize(m_entries.size());
+    qsizetype total = 2;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        QByteArray &encoded = m_encodedRows[i];
+        if (encoded.isEmpty()) {
+            if (!encodable(m_entries.at(i))) {
+                report(QStringLiteral("notes_store_encode_failed"));
+                return false;
+            }
+            encoded = QJsonDocument(m_entries.at(i).toJson()).toJson(QJsonDocument::Compact);
         }
-        rows.append(entry.toJson());
+        total += encoded.size() + 1;
     }
-    for (const Cards::JSONValue &opaque : std::as_const(m_opaqueEntries))
-        rows.append(opaque.toJson());
+    if (m_encodedOpaque.size() != m_opaqueEntries.size()) {
+        m_encodedOpaque.clear();
+        for (const Cards::JSONValue &opaque : std::as_const(m_opaqueEntries))
+            m_encodedOpaque.append(compactValue(opaque.toJson()));
+    }
+    for (const QByteArray &encoded : std::as_const(m_encodedOpaque))
+        total += encoded.size() + 1;
+
+    // The readable rows in store order, then the rows kept verbatim.
+    QByteArray file;
+    file.reserve(total);
+    file.append('[');
+    for (const QList<QByteArray> *part : {&m_encodedRows, &m_encodedOpaque}) {
+        for (const QByteArray &encoded : *part) {
+            if (file.size() > 1)
+                file.append(',');
+            file.append(encoded);
+        }
+    }
+    file.append(']');
+
     QString error;
-    if (!m_environment.files.write(m_filePath, QJsonDocument(rows).toJson(QJsonDocument::Compact), &error)) {
+    if (!m_environment.files.write(m_filePath, file, &error)) {
         report(QStringLiteral("notes_store_write_failed"), error);
         return false;
     }
     return true;
 }
 
+void NotesStore::appendEntry(Entry entry)
+{
+    m_entries.append(std::move(entry));
+    m_encodedRows.append(QByteArray());
+}
+
+NotesStore::Entry &NotesStore::mutableEntry(qsizetype index)
+{
+    m_encodedRows[index].clear();
+    return m_entries[index];
+}
+
 void NotesStore::upsertLocal(const Note &note)
 {
-    m_entries.append(Entry{note, m_environment.now(), false, true});
+    appendEntry(Entry{note, m_environment.now(), false, true});
     emit entriesChanged();
     persist();
 }
 
 void NotesStore::touch(qsizetype index)
 {
-    Entry &entry = m_entries[index];
+    Entry &entry = mutableEntry(index);
     entry.modifiedAt = m_environment.now();
     entry.dirty = true;
     emit entriesChanged();
@@ -407,9 +452,9 @@ std::optional<Cards::Card> NotesStore::append(const Cards::CardEvent &event, con
     const qsizetype index = firstIndex(toCard, false);
     if (index < 0)
         return std::nullopt;
-    Note &note = m_entries[index].note;
-    if (note.kind != Note::Kind::card || !note.card)
+    if (m_entries.at(index).note.kind != Note::Kind::card || !m_entries.at(index).note.card)
         return std::nullopt;
+    Note &note = mutableEntry(index).note;
     note.card->append(event);
     note.refreshDerivedFields(m_calendar);
     touch(index);
@@ -429,7 +474,7 @@ void NotesStore::remove(const QUuid &id)
         index = firstIndex(id, true);
     if (index < 0)
         return;
-    m_entries[index].deleted = true;
+    mutableEntry(index).deleted = true;
     touch(index);
 }
 
@@ -438,7 +483,7 @@ void NotesStore::togglePin(const QUuid &id)
     const qsizetype index = firstIndex(id, false);
     if (index < 0)
         return;
-    Note &note = m_entries[index].note;
+    Note &note = mutableEntry(index).note;
     note.pinned = !note.pinned;
     touch(index);
 }
@@ -463,7 +508,7 @@ void NotesStore::applyRemote(const QList<RemoteRow> &rows)
         if (index < 0) {
             // A tombstone of a row this board never had is not kept.
             if (!remote.deleted) {
-                m_entries.append(Entry{remote.note, remote.modifiedAt, false, false});
+                appendEntry(Entry{remote.note, remote.modifiedAt, false, false});
                 changed = true;
                 emit entriesChanged();
             }
@@ -511,7 +556,7 @@ void NotesStore::applyRemote(const QList<RemoteRow> &rows)
 
         if (after == before)
             continue;
-        m_entries[index] = std::move(after);
+        mutableEntry(index) = std::move(after);
         changed = true;
         emit entriesChanged();
     }
@@ -526,10 +571,10 @@ void NotesStore::clearDirty(const QList<Entry> &pushed)
         const qsizetype index = firstIndex(sent.note.id(), true);
         if (index < 0)
             continue;
-        Entry &entry = m_entries[index];
+        const Entry &entry = m_entries.at(index);
         // A row changed while the push was in flight keeps its mark.
         if (entry.dirty && entry.modifiedAt == sent.modifiedAt) {
-            entry.dirty = false;
+            mutableEntry(index).dirty = false;
             changed = true;
         }
     }
@@ -541,9 +586,9 @@ void NotesStore::clearDirty(const QList<Entry> &pushed)
 void NotesStore::markAllDirty()
 {
     bool changed = false;
-    for (Entry &entry : m_entries) {
-        if (!entry.deleted && !entry.dirty) {
-            entry.dirty = true;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (!m_entries.at(i).deleted && !m_entries.at(i).dirty) {
+            mutableEntry(i).dirty = true;
             changed = true;
         }
     }

@@ -195,6 +195,10 @@ private:
     void report(const QString &kind, const std::optional<QString> &detail = std::nullopt) const;
     bool persist();
     void upsertLocal(const Note &note);
+    // The only ways rows are added or changed: each keeps the cache of
+    // encoded rows in step.
+    void appendEntry(Entry entry);
+    Entry &mutableEntry(qsizetype index);
     void touch(qsizetype index);
     qsizetype firstIndex(const QUuid &id, bool includeTombstones) const;
 
@@ -204,6 +208,10 @@ private:
     Environment m_environment;
     QList<Entry> m_entries;
     QList<Cards::JSONValue> m_opaqueEntries;
+    // Compact JSON of each row as last saved, parallel to m_entries; empty
+    // while a row has changed since.
+    QList<QByteArray> m_encodedRows;
+    QList<QByteArray> m_encodedOpaque;
     std::optional<LoadFault> m_loadFault;
     // Set when the file on disk must not be written over; the reason.
     std::optional<QString> m_writeRefused;

@@ -4,8 +4,8 @@
 
 #include "APPKit/Board/NotesStore.h"
 #include "APPKit/Cards/CardEvent.h"
+#include "APPKit/Cards/CardFixtures.h"
 #include "Support/ManualClock.h"
-#include "Support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,29 +19,10 @@
 
 namespace BoardFixtures {
 
-inline QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
-}
-
-// A fixed id whose text ends in the given hexadecimal digits.
-inline QUuid uuid(const char *suffix)
-{
-    QString text = QStringLiteral("00000000-0000-4000-8000-000000000000");
-    const QString tail = QString::fromLatin1(suffix);
-    text.replace(text.size() - tail.size(), tail.size(), tail);
-    return QUuid::fromString(text);
-}
-
-inline Cards::CardEvent event(const char *id, const QDateTime &at, Cards::CardEvent::Payload payload)
-{
-    return Cards::CardEvent{uuid(id), at, Cards::CardEvent::Actor::mac(), std::move(payload)};
-}
-
-inline Cards::CardEvent created(const char *id, const QDateTime &at, const QString &promise)
-{
-    return event(id, at, Cards::CardEvent::Created{promise, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
-}
+using CardFixtures::created;
+using CardFixtures::event;
+using CardFixtures::utc;
+using CardFixtures::uuid;
 
 inline QByteArray readBytes(const QString &path)
 {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace BoardFixtures;
 using Board::NotesStore;
@@ -224,4 +225,40 @@ TEST(NotesStoreFile, TimesReadBackCutToTheWholeSecond)
     EXPECT_EQ(reopened.entries().at(0).note.id(), *id);
     EXPECT_EQ(reopened.entries().at(0).modifiedAt, utc(2026, 1, 10, 12));
     EXPECT_EQ(reopened.entries().at(0).note.createdAt(), utc(2026, 1, 10, 12));
+}
+
+TEST(NotesStoreFile, AfterEveryChangeTheFileHoldsWhatMemoryHolds)
+{
+    StoreFixture f;
+    NotesStore &store = f.open();
+    const QUuid note = *store.add(QStringLiteral("first note"));
+    store.addCard(uuid("c1"), created("e1", utc(2026, 1, 9, 8), QStringLiteral("I'll send the deck")));
+    const Board::Note pulledCard = Board::Note::fromCard(
+        uuid("c1"), Cards::CardPayload({created("e1", utc(2026, 1, 9, 8), QStringLiteral("I'll send the deck")),
+                                        event("e9", utc(2026, 1, 9, 9), Cards::CardEvent::Closed{})}),
+        utc(2026, 1, 9, 8));
+
+    const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+        {"append", [&] { store.append(event("e2", utc(2026, 1, 9, 8, 30), Cards::CardEvent::HoldPlaced{"EV-1"}), uuid("c1")); }},
+        {"pin", [&] { store.togglePin(note); }},
+        {"artifact", [&] { store.addArtifact(Board::Note::Kind::hold, QStringLiteral("Dentist")); }},
+        {"clear", [&] { store.clearDirty(store.dirtySnapshot()); }},
+        {"pull", [&] {
+             store.applyRemote({{pulledCard, utc(2026, 1, 10, 13), false},
+                                {Board::Note(uuid("n9"), QStringLiteral("from the phone"), utc(2026, 1, 9), false,
+                                             Board::Note::Kind::dictation),
+                                 utc(2026, 1, 9), false}});
+         }},
+        {"remove", [&] { store.remove(note); }},
+        {"mark all", [&] { store.markAllDirty(); }},
+    };
+    for (const auto &[name, step] : steps) {
+        SCOPED_TRACE(name);
+        f.clock.advance(std::chrono::seconds(1));
+        const int writes = f.writes;
+        step();
+        EXPECT_EQ(f.writes, writes + 1);
+        const NotesStore reread(f.path(), store.calendar());
+        EXPECT_EQ(reread.entries(), store.entries());
+    }
 }
