@@ -121,6 +121,8 @@ public:
 
     const QString &filePath() const { return m_filePath; }
     const Support::Calendar &calendar() const { return m_calendar; }
+    // The store's clock: the time it stamps changes with.
+    QDateTime now() const { return m_environment.now(); }
 
     // Every row, tombstones included, in store order.
     const QList<Entry> &entries() const { return m_entries; }
