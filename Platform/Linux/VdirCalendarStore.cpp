@@ -27,6 +27,16 @@ void fail(QString *error, const QString &message)
         *error = message;
 }
 
+std::optional<QByteArray> readFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, file.errorString());
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
 QString readTitle(const QString &folder)
 {
     QFile file(folder + QStringLiteral("/displayname"));
@@ -382,14 +392,10 @@ bool VdirCalendarStore::saveEvent(CalendarEvent &event, QString *error)
         fail(error, QStringLiteral("moving an event to another calendar isn't supported"));
         return false;
     }
-    QFile file(loc->path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, file.errorString());
+    const auto current = readFile(loc->path, error);
+    if (!current)
         return false;
-    }
-    const QByteArray current = file.readAll();
-    file.close();
-    const auto updated = ICalendarFile::edited(current, loc->ref, event, now, local, error);
+    const auto updated = ICalendarFile::edited(*current, loc->ref, event, now, local, error);
     if (!updated)
         return false;
     QString writeError;
@@ -411,14 +417,10 @@ bool VdirCalendarStore::removeEvent(const QString &identifier, QString *error)
     const auto loc = locate(identifier, error);
     if (!loc)
         return false;
-    QFile file(loc->path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, file.errorString());
+    const auto current = readFile(loc->path, error);
+    if (!current)
         return false;
-    }
-    const QByteArray current = file.readAll();
-    file.close();
-    const auto remaining = ICalendarFile::removed(current, loc->ref, m_options.now(), m_options.calendar(), error);
+    const auto remaining = ICalendarFile::removed(*current, loc->ref, m_options.now(), m_options.calendar(), error);
     if (!remaining)
         return false;
     forget(loc->path);
