@@ -360,6 +360,11 @@ QString MessagesDatabase::sourcePath() const
     return m_core->sourcePath;
 }
 
+QString MessagesDatabase::temporaryFolder() const
+{
+    return m_core->temporaryFolder;
+}
+
 std::optional<QString> MessagesDatabase::activeSnapshot() const
 {
     return m_core->activeSnapshot();

@@ -72,6 +72,8 @@ public:
     MessagesDatabase &operator=(const MessagesDatabase &) = delete;
 
     QString sourcePath() const;
+    // Where copies are made (empty: the user's temporary folder).
+    QString temporaryFolder() const;
 
     // Messages the user sent in the last `days` days, newest first.
     QCoro::Task<Result<RecentOutgoing>> recentOutgoing(int days, int limit);
