@@ -417,7 +417,9 @@ QString MessagesDatabase::defaultSourcePath()
     return Support::UserDefaults::standard().stringValue(databasePathKey()).value_or(QString());
 }
 
-void MessagesDatabase::removeStaleCopies(const QString &temporaryFolder)
+namespace {
+
+void removeCopies(const QString &temporaryFolder, bool keepInUse)
 {
     const QDir base(resolvedTemporaryFolder(temporaryFolder));
     const auto entries = base.entryInfoList({folderPrefix + QLatin1Char('*')},
@@ -426,11 +428,25 @@ void MessagesDatabase::removeStaleCopies(const QString &temporaryFolder)
     for (const QFileInfo &entry : entries) {
         if (entry.isSymLink() || entry.ownerId() != ::getuid())
             continue;
-        if (foldersInUse().contains(folderKey(entry.absoluteFilePath())))
+        const QString key = folderKey(entry.absoluteFilePath());
+        if (keepInUse && foldersInUse().contains(key))
             continue;
         if (!QDir(entry.absoluteFilePath()).removeRecursively())
-            qCWarning(lcMessagesDatabase) << "couldn't remove a stale Messages copy";
+            qCWarning(lcMessagesDatabase) << "couldn't remove a copy of the Messages database";
+        foldersInUse().remove(key);
     }
+}
+
+} // namespace
+
+void MessagesDatabase::removeStaleCopies(const QString &temporaryFolder)
+{
+    removeCopies(temporaryFolder, true);
+}
+
+void MessagesDatabase::removeCopiesAtQuit(const QString &temporaryFolder)
+{
+    removeCopies(temporaryFolder, false);
 }
 
 const char *MessagesDatabase::recentOutgoingSQL()

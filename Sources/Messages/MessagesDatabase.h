@@ -95,6 +95,9 @@ public:
     // folder that no database of this process is using: copies left behind by
     // a run that never finished.
     static void removeStaleCopies(const QString &temporaryFolder = {});
+    // When the application quits: every such folder of this user, the ones in
+    // use included, since nothing will read them any more.
+    static void removeCopiesAtQuit(const QString &temporaryFolder = {});
 
     // The two statements, exactly as they run.
     static const char *recentOutgoingSQL();

@@ -309,8 +309,10 @@ TEST_F(MessagesDatabaseTest, StaleCopiesAreRemovedButNotOnesInUse)
     EXPECT_EQ(copies(), inUse);
     EXPECT_TRUE(QDir(tempFolder).exists("someone-else"));
 
-    QCoro::waitFor(messages.closeSnapshot());
+    MessagesDatabase::removeCopiesAtQuit(tempFolder);
     EXPECT_TRUE(copies().isEmpty());
+    EXPECT_TRUE(QDir(tempFolder).exists("someone-else"));
+    QCoro::waitFor(messages.closeSnapshot()); // its folder is gone already: no failure
 }
 
 } // namespace

@@ -203,6 +203,9 @@ TEST_F(MessagesImportTest, MakesCardsOnlyForVerifiedOneToOneCommitments)
         return found("I'll send the deck by Friday", QString("follow up"));
     };
 
+    // A copy left behind by a run that never finished.
+    QDir(tempFolder).mkpath("crayoned-messages-5E7A1C4B-0000-4000-8000-000000000000");
+
     auto first = importer();
     run(*first);
 
