@@ -132,6 +132,28 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
+// Opens a database file for reading only; false when that fails.
+bool openReadOnly(const QString &path, Connection &connection)
+{
+    return sqlite3_open_v2(QFile::encodeName(path).constData(), &connection.db, SQLITE_OPEN_READONLY, nullptr)
+               == SQLITE_OK
+        && connection.db;
+}
+
+// Steps through every result row; false when stepping stops before the end.
+template <typename OnRow>
+bool forEachRow(sqlite3_stmt *stmt, OnRow onRow)
+{
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_ROW)
+            return false;
+        onRow(stmt);
+    }
+}
+
 } // namespace
 
 QString MessagesDatabase::Failure::errorDescription() const
@@ -205,8 +227,7 @@ auto MessagesDatabase::Core::snapshot() -> Result<QString>
     std::optional<Failure> failed;
     {
         Connection live;
-        if (sqlite3_open_v2(QFile::encodeName(sourcePath).constData(), &live.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
-            || !live.db) {
+        if (!openReadOnly(sourcePath, live)) {
             failed = failure(Failure::Kind::noAccess);
         } else {
             sqlite3_busy_timeout(live.db, 1000);
@@ -248,9 +269,7 @@ auto MessagesDatabase::Core::recentOutgoing(int days, int limit) -> Result<Recen
         return *f;
 
     Connection connection;
-    if (sqlite3_open_v2(QFile::encodeName(std::get<QString>(copy)).constData(), &connection.db,
-                        SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
-        || !connection.db)
+    if (!openReadOnly(std::get<QString>(copy), connection))
         return failure(Failure::Kind::openFailed, connection.errorMessage());
 
     const double cutoff = secondsSinceReference(now()) - double(days) * 86400.0;
@@ -262,17 +281,11 @@ auto MessagesDatabase::Core::recentOutgoing(int days, int limit) -> Result<Recen
     sqlite3_bind_int(statement.stmt, 2, limit);
 
     RecentOutgoing result;
-    for (;;) {
-        const int rc = sqlite3_step(statement.stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            return failure(Failure::Kind::queryFailed, QStringLiteral("query interrupted"));
-        sqlite3_stmt *s = statement.stmt;
+    const bool complete = forEachRow(statement.stmt, [&result](sqlite3_stmt *s) {
         ++result.stats.rowsRead;
         if (columnIsNull(s, 0)) {
             ++result.stats.undecodable;
-            continue;
+            return;
         }
         Row row;
         row.text = columnText(s, 0);
@@ -285,7 +298,9 @@ auto MessagesDatabase::Core::recentOutgoing(int days, int limit) -> Result<Recen
         row.chatID = sqlite3_column_int64(s, 5);
         row.guid = columnText(s, 6);
         result.rows.push_back(std::move(row));
-    }
+    });
+    if (!complete)
+        return failure(Failure::Kind::queryFailed, QStringLiteral("query interrupted"));
     return result;
 }
 
@@ -296,9 +311,7 @@ auto MessagesDatabase::Core::threadContext(qint64 chatID, const QDateTime &aroun
         return *f;
 
     Connection connection;
-    if (sqlite3_open_v2(QFile::encodeName(std::get<QString>(copy)).constData(), &connection.db,
-                        SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
-        || !connection.db)
+    if (!openReadOnly(std::get<QString>(copy), connection))
         return failure(Failure::Kind::openFailed, QStringLiteral("snapshot unavailable"));
 
     Statement statement;
@@ -309,15 +322,12 @@ auto MessagesDatabase::Core::threadContext(qint64 chatID, const QDateTime &aroun
     sqlite3_bind_int(statement.stmt, 3, limit);
 
     QStringList texts;
-    for (;;) {
-        const int rc = sqlite3_step(statement.stmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            return failure(Failure::Kind::queryFailed, QStringLiteral("context query interrupted"));
-        if (!columnIsNull(statement.stmt, 0))
-            texts.append(columnText(statement.stmt, 0));
-    }
+    const bool complete = forEachRow(statement.stmt, [&texts](sqlite3_stmt *s) {
+        if (!columnIsNull(s, 0))
+            texts.append(columnText(s, 0));
+    });
+    if (!complete)
+        return failure(Failure::Kind::queryFailed, QStringLiteral("context query interrupted"));
     return texts;
 }
 
