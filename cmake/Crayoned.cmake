@@ -67,7 +67,7 @@ function(crayoned_test name)
     target_compile_definitions(${name} PRIVATE CRAYONED_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60
         DISCOVERY_TIMEOUT 60)
 endfunction()
 
