@@ -1,5 +1,6 @@
 #include "CalendarService.h"
 
+#include "APPKit/Cards/CardMarkdown.h"
 #include "Platform/Linux/VdirCalendarStore.h"
 #include "Sources/Services/Analytics.h"
 
@@ -45,6 +46,12 @@ CalendarService::CalendarService(Dependencies d, QObject *parent)
       m_defaults(d.defaults ? *d.defaults : Support::UserDefaults::standard()),
       m_markdown(std::move(d.markdown))
 {
+    if (!m_markdown) {
+        m_markdown = [calendar = m_calendar](const Cards::Card &card) {
+            return Cards::CardMarkdown::render(card, std::nullopt,
+                                               {false, false, calendar(), Support::currentLocaleName()});
+        };
+    }
 }
 
 CalendarService::~CalendarService()

@@ -44,7 +44,7 @@ public:
         Support::Scheduler *scheduler = nullptr;        // the system scheduler when null
         std::function<Support::Calendar()> calendar;    // Calendar::current when empty
         Support::UserDefaults *defaults = nullptr;      // the standard store when null
-        Markdown markdown;                              // the default brief of the hold operations
+        Markdown markdown;                              // the hold brief; the card's Markdown when empty
     };
 
     static constexpr std::chrono::milliseconds refreshDelay{300};

@@ -3,7 +3,9 @@
 
 #include "CalendarServiceFixture.h"
 
+#include "APPKit/Cards/CardMarkdown.h"
 #include "APPKit/Support/Json.h"
+#include "APPKit/Support/Text.h"
 #include "Platform/Linux/VdirCalendarStore.h"
 
 #include <QDir>
@@ -281,4 +283,11 @@ TEST_F(CalendarServiceTest, TheFixtureFolderLoadsThroughTheLinuxStore)
     EXPECT_EQ(day[0].cardID, card.id);
     EXPECT_EQ(day[0].calendarName, QStringLiteral("Crayoned"));
     EXPECT_EQ(skipped.count(), 1);
+    // Its notes are the link and the card's own Markdown brief.
+    const QString brief = Cards::CardMarkdown::render(card, std::nullopt,
+                                                      {false, false, Support::Calendar(QStringLiteral("Europe/Berlin")),
+                                                       Support::currentLocaleName()});
+    EXPECT_EQ(vdir->event(*id)->notes,
+              Support::Text::trimmedWhitespaceAndNewlines(CalendarService::cardURL(card.id).toString() + "\n\n" + brief));
+    EXPECT_TRUE(brief.contains(card.promise));
 }
