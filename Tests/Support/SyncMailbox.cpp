@@ -1,6 +1,7 @@
 #include "SyncMailbox.h"
 
 #include "APPKit/Support/Json.h"
+#include "Tests/Support/StubBackend.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -22,6 +23,15 @@ QString timestamp(const QDateTime &t)
 } // namespace
 
 SyncMailbox::SyncMailbox(Support::Now now) : m_now(std::move(now)) {}
+
+void SyncMailbox::serve(StubBackend &backend)
+{
+    backend.on(QByteArrayLiteral("POST"), QStringLiteral("api/notes/sync"), [this](const StubBackend::Request &request) {
+        if (!request.bodyIsJsonObject)
+            return StubBackend::Answer::error(400, QStringLiteral("bad_request"));
+        return StubBackend::Answer::json(200, handle(request.json)).after(m_delay);
+    });
+}
 
 void SyncMailbox::put(const QString &groupID, const QJsonObject &row)
 {

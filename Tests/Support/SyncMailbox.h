@@ -17,9 +17,12 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace TestSupport {
+
+class StubBackend;
 
 class SyncMailbox {
 public:
@@ -29,6 +32,11 @@ public:
 
     // One exchange: the request body in, the answer body out.
     QJsonObject handle(const QJsonObject &request);
+    // Serves "api/notes/sync" on the stub backend. The rows are stored when
+    // the request arrives; the answer leaves after `delay` (when set), so a
+    // test can hold a push back while the device goes on.
+    void serve(StubBackend &backend);
+    void setAnswerDelay(std::chrono::milliseconds delay) { m_delay = delay; }
 
     // Files a row as it stands, without any check.
     void put(const QString &groupID, const QJsonObject &row);
@@ -44,6 +52,7 @@ private:
     QMap<QString, QMap<QString, QJsonObject>> m_groups; // group -> id -> row
     QList<QJsonObject> m_requests;
     std::optional<QString> m_nowText;
+    std::chrono::milliseconds m_delay{0};
 };
 
 } // namespace TestSupport
