@@ -80,8 +80,9 @@ TEST_F(AnalyticsTest, LaunchVersionFallsBackOnlyWhenNotText)
         client = RecordingAnalyticsClient::install();
         TestSupport::InfoOverride info(c.info);
         Analytics::start();
-        ASSERT_EQ(client->sent().size(), 1u);
-        const AnalyticsProperties &p = client->sent()[0].properties;
+        const std::vector<Event> sent = client->sent();
+        ASSERT_EQ(sent.size(), 1u);
+        const AnalyticsProperties &p = sent[0].properties;
         EXPECT_EQ(std::get<QString>(p.at("version")), c.version);
         EXPECT_EQ(std::get<QString>(p.at("build")), c.build);
     }
