@@ -120,8 +120,11 @@ bool isTimeToken(const QString &token)
     if (Support::Text::consistsOfNumbers(token, QStringLiteral(":")))
         return true;
     for (const char16_t *suffix : {u"am", u"pm"}) {
+        // Numbers and colons before the suffix; unlike a bare clock time,
+        // colons alone will do.
         if (const auto rest = stem(token, suffix))
-            return Support::Text::consistsOfNumbers(*rest, QStringLiteral(":"));
+            return rest->count(u':') == rest->size()
+                || Support::Text::consistsOfNumbers(*rest, QStringLiteral(":"));
     }
     for (const char16_t *suffix : {u"st", u"nd", u"rd", u"th"}) {
         if (const auto rest = stem(token, suffix))

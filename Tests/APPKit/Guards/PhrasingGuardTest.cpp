@@ -28,7 +28,7 @@ TEST(PhrasingGuard, TokenizeSplitsBlindToCaseApostrophesAndPunctuation)
 TEST(PhrasingGuard, TimeTokens)
 {
     for (const char *yes : {"3:30", "7pm", "7:30pm", "21st", "2025", "tues", "sept", "jan", "arvo",
-                            "oclock", "may", "thursday", "thu", "22nd", "3rd", "14th", "10"})
+                            "oclock", "may", "thursday", "thu", "22nd", "3rd", "14th", "10", ":pm", "::am"})
         EXPECT_TRUE(isTimeToken(QString::fromUtf8(yes))) << yes;
     EXPECT_TRUE(isTimeToken(u"\u0663\u0664"_qs)); // digits of another script
     EXPECT_TRUE(isTimeToken(u"\u00BD"_qs));       // a fraction has a numeric value
