@@ -69,7 +69,7 @@ void failure(const QString &kind, const std::optional<QString> &detail)
 void setCollectionEnabled(bool enabled)
 {
     Support::AnalyticsCollectionPreference::setEnabled(enabled, store());
-    qCInfo(lcAnalytics).noquote() << "analytics_collection enabled=" + QString::number(enabled ? 1 : 0);
+    qCInfo(lcAnalytics).noquote() << QStringLiteral("analytics_collection enabled=%1").arg(enabled ? "true" : "false");
     if (enabled)
         Platform::AnalyticsClient::shared().optIn();
     else

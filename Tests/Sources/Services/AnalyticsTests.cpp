@@ -90,8 +90,10 @@ TEST_F(AnalyticsTest, LaunchVersionFallsBackOnlyWhenNotText)
 
 TEST_F(AnalyticsTest, ConsentIsReadAtEveryCapture)
 {
+    TestSupport::LogCapture log;
     Analytics::capture("a", {});
     Analytics::setCollectionEnabled(false);
+    EXPECT_TRUE(log.text().split('\n').contains(QStringLiteral("analytics_collection enabled=false")));
     EXPECT_EQ(store().object(consentKey), QVariant(false));
     Analytics::capture("b", {});
     store().remove(consentKey); // an absent key counts as on: handed over, but the client is still opted out
