@@ -15,7 +15,8 @@ public:
     QCoro::Task<ResolverOutput> resolve(ClaimEnvelope) override
     {
         ++asked;
-        co_return answer;
+        // A copy: the task's promise moves from an lvalue handed to co_return.
+        co_return ResolverOutput(answer);
     }
 
     ResolverOutput answer;

@@ -49,7 +49,8 @@ public:
     QCoro::Task<ExtractorReadiness> probe() override
     {
         ++probes;
-        co_return readiness;
+        // A copy: the task's promise moves from an lvalue handed to co_return.
+        co_return ExtractorReadiness(readiness);
     }
     QCoro::Task<ExtractionResult> extract(QString text, QDateTime) override
     {
