@@ -191,13 +191,18 @@ std::optional<QUrl> bareURL(const Target &target)
     if (!target.urlTemplate)
         return std::nullopt;
     QString text = *target.urlTemplate;
+    // Cut before the query that carries the brief; only a template without
+    // one loses its placeholders instead.
+    bool cut = false;
     for (const QString &query : {QStringLiteral("?q={q}"), QStringLiteral("&q={q}")}) {
         if (const qsizetype at = text.indexOf(query); at >= 0) {
             text.truncate(at);
+            cut = true;
             break;
         }
     }
-    text.remove(placeholder);
+    if (!cut)
+        text.remove(placeholder);
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;

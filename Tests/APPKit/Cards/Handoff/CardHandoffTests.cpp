@@ -78,6 +78,12 @@ TEST(CardHandoff, BareAddressesDropTheBrief)
     EXPECT_EQ(Handoff::bareURL(custom), QUrl(QStringLiteral("https://example.test/chat?x=1")));
     custom.urlTemplate = QStringLiteral("https://example.test/chat");
     EXPECT_EQ(Handoff::bareURL(custom), QUrl(QStringLiteral("https://example.test/chat")));
+    custom.urlTemplate = QStringLiteral("https://example.test/{q}/chat");
+    EXPECT_EQ(Handoff::bareURL(custom), QUrl(QStringLiteral("https://example.test//chat")));
+    // Cutting at the query keeps what stands before it, placeholder and all,
+    // and a brace is no part of an address.
+    custom.urlTemplate = QStringLiteral("https://example.test/{q}/chat?q={q}");
+    EXPECT_EQ(Handoff::bareURL(custom), std::nullopt);
 }
 
 TEST(CardHandoff, TheScriptPassesThePromptToTheToolByteForByte)
