@@ -512,6 +512,10 @@ void seedAdditive(NotesStore &store, const Support::Calendar &calendar)
 
 void clear(NotesStore &store, const std::optional<SourceTextSink> &sourceText)
 {
+    // Like seeding, clearing tombstones every visible row and deletes the
+    // cards' captured text: never on the user's board.
+    if (!isDemoStore(store))
+        return;
     if (sourceText && sourceText->remove) {
         for (const Cards::Card &card : store.cards())
             sourceText->remove(card.id);

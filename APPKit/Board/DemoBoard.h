@@ -41,7 +41,8 @@ void seed(NotesStore &store, const Support::Calendar &calendar,
 // Adds the samples under derived ids, skipping every id the store already
 // holds (tombstones included). No source text, no holds.
 void seedAdditive(NotesStore &store, const Support::Calendar &calendar);
-// Removes every visible row, and each card's source text through the sink.
+// Removes every visible row of the demo store, and each card's source text
+// through the sink. Does nothing on any other store.
 void clear(NotesStore &store, const std::optional<SourceTextSink> &sourceText = std::nullopt);
 // Removes the visible rows that carry a derived sample id.
 void removeSeeded(NotesStore &store);

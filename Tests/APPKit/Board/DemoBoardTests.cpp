@@ -168,3 +168,18 @@ TEST(DemoBoard, SeedLeavesAnyOtherBoardAlone)
     EXPECT_EQ(readBytes(board->filePath()), file);
     EXPECT_EQ(saves, 0);
 }
+
+TEST(DemoBoard, ClearLeavesAnyOtherBoardAndItsSourceTextsAlone)
+{
+    StoreFixture f;
+    auto board = storeIn(f, QStringLiteral("notes.json"));
+    board->add(QStringLiteral("the user's own note"));
+    board->addCard(uuid("c1"), created("e1", utc(2026, 1, 3), QStringLiteral("I'll call the bank")));
+    const QList<NotesStore::Entry> before = board->entries();
+    const QByteArray file = readBytes(board->filePath());
+    QList<QUuid> removed;
+    DemoBoard::clear(*board, DemoBoard::SourceTextSink{{}, [&](const QUuid &id) { removed.append(id); }});
+    EXPECT_EQ(board->entries(), before);
+    EXPECT_EQ(readBytes(board->filePath()), file);
+    EXPECT_TRUE(removed.isEmpty()) << "the captured text of the user's cards is never deleted";
+}
