@@ -108,6 +108,14 @@ TEST(DemoBoard, AdditiveSamplesCarryTheirOwnTimesAndNoHoldsOrText)
     EXPECT_EQ(first.detection, (Cards::CardEvent::Detection{0.98, QStringLiteral("commitment@1"), QStringLiteral("decision")}));
     EXPECT_EQ(card(1).source->deepLink->scheme(), QStringLiteral("https"));
     EXPECT_EQ(card(6).nextAction, QStringLiteral("Call the plumber and ask for a full bathroom quote"));
+
+    // Event ids are derived too, so the same sample card merges without
+    // doubled events between machines.
+    QList<QUuid> eventIDs;
+    for (const Cards::CardEvent &e : store->note(expectedID(QStringLiteral("card.2")))->card->events())
+        eventIDs.append(e.id);
+    EXPECT_EQ(eventIDs, (QList<QUuid>{expectedID(QStringLiteral("card.2.created")), expectedID(QStringLiteral("card.2.next")),
+                                      expectedID(QStringLiteral("card.2.due")), expectedID(QStringLiteral("card.2.closed"))}));
 }
 
 TEST(DemoBoard, SeedReplacesTheDemoBoardAndStoresSourceText)

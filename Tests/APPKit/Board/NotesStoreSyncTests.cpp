@@ -66,6 +66,8 @@ TEST(NotesStoreSync, PlainRowsAndTombstonesSettleByTheLaterChange)
          Entry{local, newer, true, false}},
         {"tombstone of the same time changes nothing", Entry{local, older, false, false}, {pulled, older, true},
          Entry{local, older, false, false}},
+        {"older tombstone changes nothing", Entry{local, newer, false, false}, {pulled, older, true},
+         Entry{local, newer, false, false}},
         {"newer live copy replaces a dirty older row", Entry{local, older, false, true}, {pulled, newer, false},
          Entry{pulled, newer, false, false}},
         {"newer live copy revives a local tombstone", Entry{local, older, true, true}, {pulled, newer, false},
