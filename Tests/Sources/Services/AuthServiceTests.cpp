@@ -215,6 +215,18 @@ TEST(AuthService, KeychainReadFailureMakesNothing)
         EXPECT_FALSE(await(session.auth().bearer()));
         EXPECT_TRUE(session.backend.requests().empty());
     }
+    {
+        // Whether an account is linked is unknown: no anonymous session
+        // may take its place, neither at a lookup nor after a rejection.
+        BackendSession session;
+        session.keychain->failReads(AuthService::linkedAccount);
+        EXPECT_FALSE(await(session.auth().bearer()));
+        session.setItem(AuthService::sessionAccount, "L");
+        EXPECT_EQ(await(session.auth().bearer()), QString("L"));
+        EXPECT_FALSE(await(session.auth().refreshSession()));
+        EXPECT_TRUE(session.backend.requests().empty());
+        EXPECT_FALSE(session.item(AuthService::linkedAccount));
+    }
 }
 
 } // namespace
