@@ -273,6 +273,16 @@ TEST_F(MessagesImportTest, MakesCardsOnlyForVerifiedOneToOneCommitments)
               (QStringList{"messages_import_started", "card_created", "failure", "card_created",
                            "messages_import_finished"}));
     EXPECT_EQ(eventsNamed("failure")[0].properties.at("kind"), Platform::AnalyticsValue(QString("import_promise_not_verbatim")));
+    const auto cardCreated = [](const char *bucket, bool hasNextAction) {
+        return Platform::AnalyticsProperties{{"has_source", true},          {"source_app", QString("com.apple.MobileSMS")},
+                                             {"has_deeplink", true},        {"confidence_bucket", QString(bucket)},
+                                             {"has_due", false},            {"held", false},
+                                             {"has_next_action", hasNextAction}, {"kind", QString("import")}};
+    };
+    const auto cardsCreated = eventsNamed("card_created");
+    ASSERT_EQ(cardsCreated.size(), 2u);
+    EXPECT_EQ(cardsCreated[0].properties, cardCreated("0.95+", true));
+    EXPECT_EQ(cardsCreated[1].properties, cardCreated("0.95+", false));
     EXPECT_EQ(eventsNamed("messages_import_started")[0].properties,
               (Platform::AnalyticsProperties{{"window_days", qint64(60)}}));
     EXPECT_EQ(eventsNamed("messages_import_finished")[0].properties,
