@@ -169,6 +169,15 @@ TEST(VdirCalendarStore, LoadsTheFixtureFolderAndSkipsTheFileThatIsNotICalendar)
     EXPECT_EQ(skipped.at(0).at(0).toString(), fx.path(QStringLiteral("personal/shopping-list.ics")));
     EXPECT_EQ(store.unreadableFiles(), QStringList{fx.path(QStringLiteral("personal/shopping-list.ics"))});
     EXPECT_EQ(log.text().count(QStringLiteral("shopping-list.ics")), 1);
+
+    // Asked to rewrite or remove it, the store refuses and leaves it as it is.
+    CalendarEvent overwrite;
+    overwrite.identifier = QStringLiteral("personal/shopping-list.ics");
+    overwrite.title = QStringLiteral("x");
+    overwrite.start = utc(2026, 1, 1, 9);
+    overwrite.end = utc(2026, 1, 1, 10);
+    EXPECT_FALSE(store.saveEvent(overwrite));
+    EXPECT_FALSE(store.removeEvent(overwrite.identifier));
     EXPECT_EQ(readAll(fx.path(QStringLiteral("personal/shopping-list.ics"))), badBefore);
 }
 
