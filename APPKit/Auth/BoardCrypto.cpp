@@ -30,6 +30,13 @@ unsigned char *bytesOf(QByteArray &b)
     return reinterpret_cast<unsigned char *>(b.data());
 }
 
+// Fetched once: an implicit fetch at every use costs more than the cipher.
+const EVP_CIPHER *aes256gcm()
+{
+    static EVP_CIPHER *cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return cipher ? cipher : EVP_aes_256_gcm();
+}
+
 } // namespace
 
 namespace detail {
@@ -46,7 +53,7 @@ std::optional<QByteArray> sealBox(const QByteArray &plaintext, const BoardKey &k
     unsigned char *out = bytesOf(box) + nonceSize;
     int written = 0;
     int finalWritten = 0;
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+    if (EVP_EncryptInit_ex(ctx.get(), aes256gcm(), nullptr, nullptr, nullptr) != 1
         || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
         || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key.bytes()), bytesOf(nonce)) != 1)
         return std::nullopt;
@@ -88,7 +95,7 @@ std::optional<QByteArray> openBytes(const QString &sealedText, const BoardKey &k
     QByteArray plaintext(cipherSize, '\0');
     int written = 0;
     int finalWritten = 0;
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+    if (EVP_DecryptInit_ex(ctx.get(), aes256gcm(), nullptr, nullptr, nullptr) != 1
         || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
         || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key.bytes()), nonce) != 1)
         return std::nullopt;
@@ -105,8 +112,12 @@ std::optional<QByteArray> openBytes(const QString &sealedText, const BoardKey &k
 
 QByteArray encodeJSON(const QJsonValue &value)
 {
-    // QJsonDocument holds only arrays and objects: write the value as the one
-    // element of an array and drop the brackets.
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    // QJsonDocument holds only arrays and objects: write any other value as
+    // the one element of an array and drop the brackets.
     QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return text.mid(1, text.size() - 2);
 }
@@ -114,10 +125,17 @@ QByteArray encodeJSON(const QJsonValue &value)
 std::optional<QJsonValue> decodeJSON(const QByteArray &bytes)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson('[' + bytes + ']', &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (doc.isObject())
+            return QJsonValue(doc.object());
+        return QJsonValue(doc.array());
+    }
+    // Any other single value, read as the one element of an array.
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + bytes + ']', &error);
+    if (error.error != QJsonParseError::NoError || !wrapped.isArray() || wrapped.array().size() != 1)
         return std::nullopt;
-    return doc.array().first();
+    return wrapped.array().first();
 }
 
 QString formatTimestamp(const QDateTime &instant)

@@ -35,20 +35,27 @@ void SyncMailbox::serve(StubBackend &backend)
 
 void SyncMailbox::put(const QString &groupID, const QJsonObject &row)
 {
-    m_groups[groupID].insert(row.value("id").toString(), row);
+    m_groups[groupID].insert(row.value("id").toString(), Stored{row, rowTime(row)});
+}
+
+QList<SyncMailbox::Stored> SyncMailbox::sorted(const QString &groupID) const
+{
+    QList<Stored> rows = m_groups.value(groupID).values();
+    std::stable_sort(rows.begin(), rows.end(), [](const Stored &a, const Stored &b) {
+        if (a.time.has_value() != b.time.has_value())
+            return !a.time.has_value();
+        if (a.time && *a.time != *b.time)
+            return *a.time < *b.time;
+        return a.row.value("id").toString() < b.row.value("id").toString();
+    });
+    return rows;
 }
 
 QList<QJsonObject> SyncMailbox::rows(const QString &groupID) const
 {
-    QList<QJsonObject> rows = m_groups.value(groupID).values();
-    std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
-        const auto ta = rowTime(a), tb = rowTime(b);
-        if (ta.has_value() != tb.has_value())
-            return !ta.has_value();
-        if (ta && *ta != *tb)
-            return *ta < *tb;
-        return a.value("id").toString() < b.value("id").toString();
-    });
+    QList<QJsonObject> rows;
+    for (const Stored &stored : sorted(groupID))
+        rows.append(stored.row);
     return rows;
 }
 
@@ -60,28 +67,22 @@ QJsonObject SyncMailbox::handle(const QJsonObject &request)
     for (const QJsonValue &value : request.value("upserts").toArray()) {
         const QJsonObject row = value.toObject();
         const QString id = row.value("id").toString();
+        const auto time = rowTime(row);
         const auto existing = stored.constFind(id);
-        if (existing != stored.constEnd()) {
-            const auto before = rowTime(*existing), after = rowTime(row);
-            if (before && after && *before > *after)
-                continue;
-        }
-        stored.insert(id, row);
+        if (existing != stored.constEnd() && existing->time && time && *existing->time > *time)
+            continue;
+        stored.insert(id, Stored{row, time});
     }
 
-    std::optional<QDateTime> since;
-    if (request.contains("since"))
-        since = Support::Json::parseDate(request.value("since").toString());
+    const bool hasSince = request.contains("since");
+    const auto since = hasSince ? Support::Json::parseDate(request.value("since").toString()) : std::nullopt;
     QJsonArray page;
-    for (const QJsonObject &row : rows(group)) {
+    for (const Stored &row : sorted(group)) {
         if (page.size() == pageSize)
             break;
-        if (request.contains("since")) {
-            const auto t = rowTime(row);
-            if (!t || !since || *t < *since)
-                continue;
-        }
-        page.append(row);
+        if (hasSince && (!row.time || !since || *row.time < *since))
+            continue;
+        page.append(row.row);
     }
     return {{"notes", page}, {"now", m_nowText.value_or(timestamp(m_now()))}};
 }

@@ -13,6 +13,7 @@
 
 #include "APPKit/Support/Clock.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -49,7 +50,13 @@ public:
 
 private:
     Support::Now m_now;
-    QMap<QString, QMap<QString, QJsonObject>> m_groups; // group -> id -> row
+    struct Stored {
+        QJsonObject row;
+        std::optional<QDateTime> time; // "updatedAt", when it reads
+    };
+    QList<Stored> sorted(const QString &groupID) const;
+
+    QMap<QString, QMap<QString, Stored>> m_groups; // group -> id -> row
     QList<QJsonObject> m_requests;
     std::optional<QString> m_nowText;
     std::chrono::milliseconds m_delay{0};
