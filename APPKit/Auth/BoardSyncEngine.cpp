@@ -56,13 +56,9 @@ QCoro::Task<BoardSyncOutcome> BoardSyncEngine::runSync(QPointer<Board::NotesStor
         // First sync: take in what the mailbox holds before pushing anything,
         // so a board sealed under another key is never mixed with ours.
         const ExchangeResult pulled = co_await exchange({}, std::nullopt);
-        if (const auto *failure = std::get_if<ExchangeFailure>(&pulled))
-            co_return fail(BoardSyncFailure::failed, failure->description);
+        if (auto refused = refusal(pulled, store.data()))
+            co_return *refused;
         const Exchange &first = std::get<Exchange>(pulled);
-        if (first.unreadableCount > 0)
-            co_return fail(BoardSyncFailure::keyMismatch, QStringLiteral("unreadable_rows=%1").arg(first.unreadableCount));
-        if (!store)
-            co_return fail(BoardSyncFailure::failed, QStringLiteral("the board store is gone"));
         store->applyRemote(first.notes);
 
         const SealedSnapshot snapshot = sealedSnapshot(*store);
@@ -75,17 +71,25 @@ QCoro::Task<BoardSyncOutcome> BoardSyncEngine::runSync(QPointer<Board::NotesStor
     co_return finish(result, store.data(), snapshot);
 }
 
-BoardSyncOutcome BoardSyncEngine::finish(const ExchangeResult &result, Board::NotesStore *store, const SealedSnapshot &pushed)
+std::optional<BoardSyncOutcome> BoardSyncEngine::refusal(const ExchangeResult &result, Board::NotesStore *store)
 {
     if (const auto *failure = std::get_if<ExchangeFailure>(&result))
         return fail(BoardSyncFailure::failed, failure->description);
-    const Exchange &exchange = std::get<Exchange>(result);
-    // The pushed rows reached the backend, but they stay dirty and the
-    // cursor stays put until a sync goes through whole.
-    if (exchange.unreadableCount > 0)
-        return fail(BoardSyncFailure::keyMismatch, QStringLiteral("unreadable_rows=%1").arg(exchange.unreadableCount));
+    const int unreadable = std::get<Exchange>(result).unreadableCount;
+    if (unreadable > 0)
+        return fail(BoardSyncFailure::keyMismatch, QStringLiteral("unreadable_rows=%1").arg(unreadable));
     if (!store)
         return fail(BoardSyncFailure::failed, QStringLiteral("the board store is gone"));
+    return std::nullopt;
+}
+
+BoardSyncOutcome BoardSyncEngine::finish(const ExchangeResult &result, Board::NotesStore *store, const SealedSnapshot &pushed)
+{
+    // On a refusal the pushed rows have reached the backend, but they stay
+    // dirty and the cursor stays put until a sync goes through whole.
+    if (auto refused = refusal(result, store))
+        return *refused;
+    const Exchange &exchange = std::get<Exchange>(result);
     store->applyRemote(exchange.notes);
     store->clearDirty(pushed.entries);
     persistPull(exchange.now);

@@ -113,6 +113,9 @@ private:
     QCoro::Task<ExchangeResult> exchange(QList<WireNote> upserts, std::optional<QDateTime> cursor);
     SealedSnapshot sealedSnapshot(const Board::NotesStore &store) const;
     QCoro::Task<BoardSyncOutcome> runSync(QPointer<Board::NotesStore> store);
+    // The failed outcome (reported) of an exchange that failed, met rows the
+    // key can't open, or whose store is gone; nothing when it can be applied.
+    std::optional<BoardSyncOutcome> refusal(const ExchangeResult &result, Board::NotesStore *store);
     BoardSyncOutcome finish(const ExchangeResult &result, Board::NotesStore *store, const SealedSnapshot &pushed);
     BoardSyncOutcome fail(const QString &kind, const QString &detail);
     void openRow(const WireNote &row, Exchange &into, std::optional<QDateTime> &newest) const;

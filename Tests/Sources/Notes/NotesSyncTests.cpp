@@ -419,3 +419,16 @@ TEST_F(NotesSyncTest, TheKeyAndItsCodeStayOutOfLogsSettingsAndRequests)
     }
     EXPECT_FALSE(requestsText.isEmpty());
 }
+
+TEST_F(NotesSyncTest, WithoutABackendNothingIsSent)
+{
+    session.info.set(QJsonObject{});
+    Device phone(clock, scheduler, "phone");
+    phone.store.add(QStringLiteral("mine"));
+    phone.start();
+    EXPECT_FALSE(phone.sync.lastSyncOK());
+    EXPECT_EQ(phone.sync.issue(), std::optional(NotesSync::Issue::transport));
+    EXPECT_EQ(phone.failures, (QList<QPair<QString, QString>>{{"notes_sync_failed", "no backend session"}}));
+    EXPECT_TRUE(session.backend.requests().isEmpty());
+    EXPECT_EQ(phone.dirtyCount(), 1);
+}
