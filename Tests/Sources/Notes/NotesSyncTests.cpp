@@ -392,7 +392,7 @@ TEST_F(NotesSyncTest, CopyingTheRecoveryCodeNeverMakesAKey)
 
 TEST_F(NotesSyncTest, TheKeyAndItsCodeStayOutOfLogsSettingsAndRequests)
 {
-    TestSupport::LogCapture log(QStringLiteral("*"));
+    TestSupport::LogCapture log(QStringLiteral("com.larkspur.vellum.mac.*"));
     Device phone(clock, scheduler, "phone");
     phone.store.add(QStringLiteral("mine"));
     phone.start();

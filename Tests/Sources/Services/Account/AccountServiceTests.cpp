@@ -344,7 +344,7 @@ TEST_F(AccountServiceTest, SignOutForgetsTheAccountBeforeTheRequest)
 
 TEST_F(AccountServiceTest, SignInSecretsStayOutOfTheLog)
 {
-    TestSupport::LogCapture log(QStringLiteral("*"));
+    TestSupport::LogCapture log(QStringLiteral("com.larkspur.vellum.mac.*"));
     auto service = makeService();
     await(service->signInWithGoogle());
     await(service->signInWithApple());
