@@ -6,6 +6,9 @@
 namespace TestSupport {
 
 namespace {
+// Guards `current` itself: a Qt worker thread may log while a capture is
+// being torn down on the main thread.
+QMutex currentMutex;
 LogCapture *current = nullptr;
 }
 
@@ -15,20 +18,27 @@ LogCapture::LogCapture(const QString &debugCategories)
         QLoggingCategory::setFilterRules(debugCategories + QStringLiteral(".debug=true"));
         m_changedRules = true;
     }
-    current = this;
+    {
+        QMutexLocker lock(&currentMutex);
+        current = this;
+    }
     m_previous = qInstallMessageHandler(&LogCapture::handler);
 }
 
 LogCapture::~LogCapture()
 {
     qInstallMessageHandler(m_previous);
-    current = nullptr;
+    {
+        QMutexLocker lock(&currentMutex);
+        current = nullptr;
+    }
     if (m_changedRules)
         QLoggingCategory::setFilterRules(QString());
 }
 
 void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    QMutexLocker currentLock(&currentMutex);
     if (!current)
         return;
     QMutexLocker lock(&current->m_mutex);
