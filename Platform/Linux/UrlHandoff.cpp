@@ -63,7 +63,13 @@ void UrlHandoff::accept()
 void UrlHandoff::read(QLocalSocket *socket)
 {
     while (socket->canReadLine()) {
-        const QByteArray line = socket->readLine(maximumLineLength + 2).trimmed();
+        const QByteArray raw = socket->readLine(maximumLineLength + 2);
+        // A line cut at the bound is not an address: the peer goes.
+        if (!raw.endsWith('\n')) {
+            socket->abort();
+            return;
+        }
+        const QByteArray line = raw.trimmed();
         if (line.isEmpty()) {
             socket->write("ok\n");
             socket->flush();

@@ -167,3 +167,29 @@ TEST(UrlHandoff, ReplacesASocketLeftBehindAndFailsWithoutARunningInstance)
     EXPECT_TRUE(running.listen());
     EXPECT_TRUE(running.isListening());
 }
+
+TEST(UrlHandoff, AnAddressLongerThanALineIsRefusedWhole)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("handoff"));
+    UrlHandoff running(name);
+    ASSERT_TRUE(running.listen());
+    QList<QUrl> received;
+    QObject::connect(&running, &UrlHandoff::urlReceived, [&](const QUrl &url) { received.append(url); });
+
+    const QByteArray tooLong = "com.larkspur.vellum.mac:/apple?id_token=" + QByteArray(UrlHandoff::maximumLineLength, 'a');
+    const QByteArray answer = fromAnotherInstance([&] {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (!socket.waitForConnected(2000))
+            return QByteArray("no connection");
+        socket.write(tooLong + "\n\n");
+        socket.waitForBytesWritten(2000);
+        QByteArray text;
+        while (socket.waitForReadyRead(2000))
+            text += socket.readAll();
+        return text;
+    });
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_FALSE(answer.startsWith("ok"));
+}
