@@ -5,13 +5,26 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace Platform {
 
 namespace {
 const char *const countProperty = "crayoned.handoff.count";
+
+// Whether the process at the other end of a connected socket runs as this
+// user. The socket's file mode keeps other users from connecting to us, but
+// not from taking the name first where the folder is shared.
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    const qintptr descriptor = socket.socketDescriptor();
+    return descriptor >= 0 && ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
+        && size == sizeof credentials && credentials.uid == ::geteuid();
 }
+} // namespace
 
 QString UrlHandoff::defaultServerName()
 {
@@ -54,6 +67,11 @@ bool UrlHandoff::listen()
 void UrlHandoff::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         read(socket);
@@ -97,6 +115,11 @@ bool UrlHandoff::send(const QList<QUrl> &urls, const QString &serverName, int ti
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    // The addresses may carry a sign-in's token: only this user's instance gets them.
+    if (!peerIsThisUser(socket)) {
+        socket.abort();
+        return false;
+    }
     QByteArray message;
     for (const QUrl &url : urls)
         message += url.toEncoded() + '\n';

@@ -4,7 +4,8 @@
 // the running one over a local socket and exits.
 //
 // The socket lives in the user's runtime folder and only the user may
-// connect. The exchange: one address per line (UTF-8), an empty line to end,
+// connect; each side also checks that the other runs as this user, so a
+// name taken by someone else in a shared folder gets nothing. The exchange: one address per line (UTF-8), an empty line to end,
 // then the running instance answers "ok". Lines are bounded; anything that
 // is not an absolute address is dropped.
 

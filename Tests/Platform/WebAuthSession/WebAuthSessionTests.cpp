@@ -12,7 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Platform::UrlHandoff;
 using Platform::WebAuthResult;
@@ -192,4 +200,60 @@ TEST(UrlHandoff, AnAddressLongerThanALineIsRefusedWhole)
     });
     EXPECT_TRUE(received.isEmpty());
     EXPECT_FALSE(answer.startsWith("ok"));
+}
+
+// A listener of another user in the running instance's place (a name taken in
+// a shared temporary folder) gets nothing. Listening as another user needs root.
+TEST(UrlHandoff, HandsNothingToAListenerOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "listening as another user needs root";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString name = dir.filePath(QStringLiteral("handoff"));
+    const QByteArray path = QFile::encodeName(name);
+
+    int ready[2], heard[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(heard), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here on: this is a copy of a threaded process.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::chmod(path.constData(), 0777) != 0 || ::listen(listener, 1) != 0)
+            ::_exit(3);
+        const char go = 1;
+        if (::write(ready[1], &go, 1) != 1)
+            ::_exit(4);
+        // Bounded, so a parent that never connects can't leave the child behind.
+        pollfd waiting{listener, POLLIN, 0};
+        const int peer = ::poll(&waiting, 1, 10000) == 1 ? ::accept(listener, nullptr, nullptr) : -1;
+        long total = peer >= 0 ? 0 : -2;
+        char buffer[256];
+        for (ssize_t n; peer >= 0 && (n = ::read(peer, buffer, sizeof buffer)) > 0;)
+            total += n;
+        if (::write(heard[1], &total, sizeof total) != sizeof total)
+            ::_exit(5);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(heard[1]);
+    char go = 0;
+    ASSERT_EQ(::read(ready[0], &go, 1), 1);
+    EXPECT_FALSE(UrlHandoff::send({QUrl(QStringLiteral("com.larkspur.vellum.mac:/apple?id_token=secret&state=s"))}, name, 1000));
+    long total = -1;
+    EXPECT_EQ(::read(heard[0], &total, sizeof total), ssize_t(sizeof total));
+    EXPECT_EQ(total, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(ready[0]);
+    ::close(heard[0]);
 }
