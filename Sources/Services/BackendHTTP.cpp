@@ -50,12 +50,26 @@ URLError transportError(const QNetworkReply &reply)
 
 } // namespace
 
+namespace {
+QPointer<QNetworkAccessManager> sharedManager;
+
+// The manager's worker thread delivers events through the application
+// object, so the manager must go while the application is still whole: as
+// a post routine, which runs first thing in the application's destructor,
+// not as one of its children, which go last.
+void deleteSharedManager()
+{
+    delete sharedManager.data();
+}
+} // namespace
+
 QNetworkAccessManager &session()
 {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
+    if (!sharedManager) {
+        sharedManager = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine(deleteSharedManager);
+    }
+    return *sharedManager;
 }
 
 QUrl endpointURL(const QUrl &base, const QString &path)
