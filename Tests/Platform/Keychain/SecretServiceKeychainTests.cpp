@@ -58,6 +58,11 @@ ChildRun runInSession(const QString &filter, bool withKeyring)
         : QString();
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // A runtime folder of its own, so the keyring daemon never finds the
+    // control socket of another run's daemon and hands its work to that.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral("dbus-run-session"),
                   {QStringLiteral("--config-file=") + config, QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                    prepare + QStringLiteral("exec \"$0\" --gtest_also_run_disabled_tests --gtest_filter=\"$1\""),
