@@ -12,6 +12,7 @@
 #include "Tests/Support/QtPrinters.h"
 #include "Tests/Support/StubIdentityProvider.h"
 
+#include <QFile>
 #include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -355,4 +356,40 @@ TEST_F(AccountServiceTest, SignInSecretsStayOutOfTheLog)
             << session.backend.auth().issuedTokens();
     for (const QString &secret : secrets)
         EXPECT_FALSE(log.text().contains(secret)) << secret.toStdString();
+}
+
+// The session token travels only as the bearer of the backend's own requests:
+// never to the identity provider, never in a body, never into the settings.
+TEST_F(AccountServiceTest, SessionTokensTravelOnlyAsTheBackendsBearer)
+{
+    auto service = makeService();
+    await(service->signInWithGoogle());
+    await(service->signOut());
+    await(service->signInWithApple());
+    ASSERT_EQ(provider.tokenRequests().size(), 1);
+    const QStringList tokens = session.backend.auth().issuedTokens();
+    ASSERT_GE(tokens.size(), 3);
+
+    QFile settings(defaults().filePath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray settingsText = settings.readAll();
+    for (const QString &token : tokens)
+        EXPECT_FALSE(settingsText.contains('"' + token.toUtf8() + '"')) << token.toStdString();
+
+    for (const auto &request : session.backend.requests()) {
+        const bool toProvider = request.path == QLatin1String("token");
+        if (toProvider)
+            EXPECT_FALSE(request.hasHeader("Authorization"));
+        for (const QString &token : tokens) {
+            EXPECT_FALSE(request.body.contains('"' + token.toUtf8() + '"')) << request.path.toStdString();
+            for (const auto &[name, value] : request.headers) {
+                if (name.compare("Authorization", Qt::CaseInsensitive) != 0)
+                    EXPECT_NE(value, token.toUtf8()) << name.constData();
+            }
+        }
+        if (toProvider) {
+            for (const auto &[key, value] : QUrlQuery(QString::fromUtf8(request.body)).queryItems(QUrl::FullyDecoded))
+                EXPECT_FALSE(tokens.contains(value)) << key.toStdString();
+        }
+    }
 }
