@@ -301,6 +301,21 @@ qint64 Calendar::dayDistance(const QDateTime &from, const QDateTime &to) const
     return da.daysTo(db);
 }
 
+namespace {
+QString formatWithPattern(const icu::UnicodeString &pattern, const icu::Locale &locale, icu::Calendar *calendar, const QDateTime &instant)
+{
+    std::unique_ptr<icu::Calendar> owned(calendar);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat fmt(pattern, locale, status);
+    if (U_FAILURE(status))
+        return QString();
+    fmt.adoptCalendar(owned.release());
+    icu::UnicodeString out;
+    fmt.format(toUDate(instant), out);
+    return fromICU(out);
+}
+} // namespace
+
 QString Calendar::format(const QDateTime &instant, const QString &skeleton, const QString &localeName) const
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -311,26 +326,13 @@ QString Calendar::format(const QDateTime &instant, const QString &skeleton, cons
     const icu::UnicodeString pattern = gen->getBestPattern(toICU(skeleton), status);
     if (U_FAILURE(status))
         return QString();
-    icu::SimpleDateFormat fmt(pattern, locale, status);
-    if (U_FAILURE(status))
-        return QString();
-    fmt.adoptCalendar(makeCalendar(m_zone, m_firstWeekday).release());
-    icu::UnicodeString out;
-    fmt.format(toUDate(instant), out);
-    return fromICU(out);
+    return formatWithPattern(pattern, locale, makeCalendar(m_zone, m_firstWeekday).release(), instant);
 }
 
 QString Calendar::formatPattern(const QDateTime &instant, const QString &pattern, const QString &localeName) const
 {
-    UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale(localeName.toUtf8().constData());
-    icu::SimpleDateFormat fmt(toICU(pattern), locale, status);
-    if (U_FAILURE(status))
-        return QString();
-    fmt.adoptCalendar(makeCalendar(m_zone, m_firstWeekday).release());
-    icu::UnicodeString out;
-    fmt.format(toUDate(instant), out);
-    return fromICU(out);
+    return formatWithPattern(toICU(pattern), locale, makeCalendar(m_zone, m_firstWeekday).release(), instant);
 }
 
 QString Calendar::isoLocalWithOffset(const QDateTime &instant) const

@@ -378,13 +378,15 @@ TEST_F(AccountServiceTest, SessionTokensTravelOnlyAsTheBackendsBearer)
 
     for (const auto &request : session.backend.requests()) {
         const bool toProvider = request.path == QLatin1String("token");
-        if (toProvider)
+        if (toProvider) {
             EXPECT_FALSE(request.hasHeader("Authorization"));
+        }
         for (const QString &token : tokens) {
             EXPECT_FALSE(request.body.contains('"' + token.toUtf8() + '"')) << request.path.toStdString();
             for (const auto &[name, value] : request.headers) {
-                if (name.compare("Authorization", Qt::CaseInsensitive) != 0)
+                if (name.compare("Authorization", Qt::CaseInsensitive) != 0) {
                     EXPECT_NE(value, token.toUtf8()) << name.constData();
+                }
             }
         }
         if (toProvider) {
