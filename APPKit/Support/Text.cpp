@@ -84,6 +84,17 @@ QString lowercased(const QString &text)
     return fromICU(u);
 }
 
+QString caseless(const QString &text, const QString &localeName)
+{
+    icu::UnicodeString u = toICU(text);
+    if (localeName.isEmpty())
+        u.toLower(icu::Locale::getRoot());
+    else
+        u.toLower(icu::Locale::createCanonical(localeName.toUtf8().constData()));
+    u.foldCase(U_FOLD_CASE_DEFAULT);
+    return nfc(fromICU(u));
+}
+
 bool isWhitespaceOrNewline(char32_t c)
 {
     if (c == 0x09 || (c >= 0x0A && c <= 0x0D) || c == 0x85)
@@ -111,6 +122,11 @@ bool isAlphanumeric(char32_t c)
 bool isLetter(char32_t c)
 {
     return U_GET_GC_MASK(UChar32(c)) & U_GC_L_MASK;
+}
+
+bool isAlphabetic(char32_t c)
+{
+    return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC);
 }
 
 bool isNumber(char32_t c)

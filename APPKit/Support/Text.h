@@ -14,6 +14,10 @@ namespace Support::Text {
 
 // Full Unicode lower-case mapping, independent of the locale.
 QString lowercased(const QString &text);
+// The form in which texts compare without regard to letter case: lower-cased
+// under the locale (an ICU or BCP 47 name, e.g. "tr_TR"; the root locale when
+// empty), then fully case-folded, in NFC. Accents and other marks still count.
+QString caseless(const QString &text, const QString &localeName);
 
 // The three trim sets in use:
 //  - white space and line breaks: general category Z*, tab, U+000A..U+000D, U+0085
@@ -28,6 +32,7 @@ bool isBlankOrTab(char32_t c);          // second set
 bool isWhiteSpace(char32_t c);          // Unicode White_Space
 bool isAlphanumeric(char32_t c);        // general categories L, M, N
 bool isLetter(char32_t c);              // L
+bool isAlphabetic(char32_t c);          // Unicode Alphabetic property
 bool isNumber(char32_t c);              // N
 bool isDecimalDigit(char32_t c);        // Nd
 bool isUppercase(char32_t c);
