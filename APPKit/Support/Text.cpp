@@ -144,6 +144,11 @@ bool isUppercase(char32_t c)
     return u_isUUppercase(UChar32(c));
 }
 
+bool isLowercase(char32_t c)
+{
+    return u_isULowercase(UChar32(c));
+}
+
 bool isPunctuation(char32_t c)
 {
     return U_GET_GC_MASK(UChar32(c)) & U_GC_P_MASK;

@@ -36,6 +36,7 @@ bool isAlphabetic(char32_t c);          // Unicode Alphabetic property
 bool isNumber(char32_t c);              // N
 bool isDecimalDigit(char32_t c);        // Nd
 bool isUppercase(char32_t c);
+bool isLowercase(char32_t c);           // Unicode Lowercase property
 bool isPunctuation(char32_t c);         // P
 
 // Code points of a string, in order.
