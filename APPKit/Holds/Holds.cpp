@@ -92,18 +92,6 @@ Record decodeRecord(const QJsonValue &value)
                   std::move(history));
 }
 
-// A free name beside `file` for keeping an undecodable copy.
-QString asideName(const QString &file)
-{
-    const QFileInfo info(file);
-    const QString stem = info.dir().filePath(info.completeBaseName() + ".unreadable-"
-                                             + QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss"));
-    QString candidate = stem + ".json";
-    for (int counter = 2; QFileInfo::exists(candidate); ++counter)
-        candidate = stem + "-" + QString::number(counter) + ".json";
-    return candidate;
-}
-
 } // namespace
 
 QString toText(State state)
@@ -226,7 +214,7 @@ std::optional<WriteError> Store::write(const std::vector<Record> &records, bool 
 {
     // A file that exists but does not decode is kept aside before the new
     // list replaces it; when that fails, the file is left alone.
-    if (damaged && QFileInfo::exists(m_file) && !QFile::copy(m_file, asideName(m_file)))
+    if (damaged && QFileInfo::exists(m_file) && !Support::Files::keepAside(m_file))
         return WriteError{QStringLiteral("the unreadable holds file could not be kept aside")};
     QJsonArray array;
     for (const Record &record : records)
@@ -319,7 +307,7 @@ void Store::clear() const
 {
     // Even here an undecodable file is kept aside rather than lost.
     if (load().damaged && QFileInfo::exists(m_file))
-        QFile::copy(m_file, asideName(m_file));
+        Support::Files::keepAside(m_file);
     QFile::remove(m_file);
 }
 

@@ -1,6 +1,8 @@
 #include "Files.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -38,6 +40,20 @@ bool writeAtomically(const QString &path, const QByteArray &data, QString *error
         return false;
     }
     return true;
+}
+
+std::optional<QString> keepAside(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral(".unreadable-")
+                                             + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString candidate = stem + suffix;
+    for (int counter = 2; QFileInfo::exists(candidate); ++counter)
+        candidate = stem + QLatin1Char('-') + QString::number(counter) + suffix;
+    if (!QFile::copy(path, candidate))
+        return std::nullopt;
+    return candidate;
 }
 
 } // namespace Support::Files

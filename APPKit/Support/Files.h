@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace Support::Files {
 
@@ -13,5 +14,10 @@ QString productFolder();
 // file stays whole when anything fails. Creates the parent folder.
 // On failure returns false and sets *error (when given) to a short reason.
 bool writeAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// Copies a file that could not be read beside itself, under a name not yet
+// taken: "<base>.unreadable-<yyyyMMdd-HHmmss>[-n].<suffix>" (UTC, n from 2).
+// Returns the copy's path, or nothing when the copy could not be made.
+std::optional<QString> keepAside(const QString &path);
 
 } // namespace Support::Files
