@@ -86,56 +86,12 @@ std::optional<QString> CommitmentResult::verifiedPromise(const QString &text) co
     return std::nullopt;
 }
 
-namespace {
-
-bool isWordScalar(char32_t c)
-{
-    return c == U':' || c == U'\'' || c == U'\u2019' || Text::isAlphanumeric(c);
-}
-
-bool isSeparator(const QString &character)
-{
-    for (char32_t c : Text::codePoints(character))
-        if (isWordScalar(c))
-            return false;
-    return true;
-}
-
-} // namespace
-
 std::optional<QString> CommitmentResult::substring(const QString &text, qsizetype lower,
                                                    qsizetype upper)
 {
     if (lower < 0 || upper <= lower)
         return std::nullopt;
-    // The token spans of the unchanged text, as UTF-16 offsets.
-    QList<std::pair<qsizetype, qsizetype>> spans;
-    qsizetype offset = 0;
-    qsizetype runStart = -1;
-    QString run;
-    const auto closeRun = [&] {
-        if (runStart < 0)
-            return;
-        run.remove(u'\'');
-        run.remove(u'\u2019');
-        if (!run.isEmpty())
-            spans.append({runStart, offset});
-        runStart = -1;
-        run.clear();
-    };
-    for (const QString &character : Text::graphemes(text)) {
-        if (isSeparator(character)) {
-            closeRun();
-        } else {
-            if (runStart < 0)
-                runStart = offset;
-            run += character;
-        }
-        offset += character.size();
-        if (spans.size() >= upper)
-            break;
-    }
-    closeRun();
+    const auto spans = PhrasingGuard::tokenSpans(text);
     if (spans.size() < upper)
         return std::nullopt;
     const qsizetype from = spans[lower].first;

@@ -10,36 +10,64 @@
 
 namespace PhrasingGuard {
 
+namespace {
+
+bool isWordScalar(char32_t c)
+{
+    return c == U':' || c == U'\'' || c == U'\u2019' || Support::Text::isAlphanumeric(c);
+}
+
+// A user-perceived character cuts words only when none of its scalars could
+// belong to one, so a variation selector or joiner stays with its base.
+bool isSeparator(const QString &character)
+{
+    for (char32_t c : Support::Text::codePoints(character))
+        if (isWordScalar(c))
+            return false;
+    return true;
+}
+
+QString withoutApostrophes(QString text)
+{
+    text.remove(u'\'');
+    text.remove(u'\u2019');
+    return text;
+}
+
+} // namespace
+
+QList<std::pair<qsizetype, qsizetype>> tokenSpans(const QString &text)
+{
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    qsizetype offset = 0;
+    qsizetype runStart = -1;
+    bool runHasWord = false;
+    const auto closeRun = [&] {
+        if (runStart >= 0 && runHasWord)
+            spans.append({runStart, offset});
+        runStart = -1;
+        runHasWord = false;
+    };
+    for (const QString &character : Support::Text::graphemes(text)) {
+        if (isSeparator(character)) {
+            closeRun();
+        } else {
+            if (runStart < 0)
+                runStart = offset;
+            if (!runHasWord && !withoutApostrophes(character).isEmpty())
+                runHasWord = true;
+        }
+        offset += character.size();
+    }
+    closeRun();
+    return spans;
+}
+
 QStringList tokenize(const QString &text)
 {
-    const QString lower = Support::Text::lowercased(text);
     QStringList tokens;
-    QString current;
-    const auto endToken = [&] {
-        if (!current.isEmpty()) {
-            tokens.append(current);
-            current.clear();
-        }
-    };
-    const qsizetype n = lower.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar unit = lower.at(i);
-        char32_t c = unit.unicode();
-        qsizetype width = 1;
-        if (unit.isHighSurrogate() && i + 1 < n && lower.at(i + 1).isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(unit, lower.at(i + 1));
-            width = 2;
-        }
-        if (c == U'\'' || c == U'\u2019') {
-            // Apostrophes vanish without cutting the word.
-        } else if (c == U':' || Support::Text::isAlphanumeric(c)) {
-            current.append(lower.constData() + i, width);
-        } else {
-            endToken();
-        }
-        i += width - 1;
-    }
-    endToken();
+    for (const auto &[from, to] : tokenSpans(text))
+        tokens.append(withoutApostrophes(Support::Text::lowercased(text.mid(from, to - from))));
     return tokens;
 }
 

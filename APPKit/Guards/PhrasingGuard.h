@@ -3,17 +3,25 @@
 // changes only what its caller allows.
 //
 // A token is lower-cased text with apostrophes (' and U+2019) removed, cut at
-// every character that is neither a letter, mark or number nor ":". The gate,
-// promise verification, the import filter and the next-action test all count
-// and compare words in this one form.
+// every user-perceived character (grapheme cluster) none of whose scalars is a
+// letter, mark, number, ":" or apostrophe. The gate, promise verification, the
+// import filter and the next-action test all count and compare words in this
+// one form, and find them again in the text through the same spans.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <utility>
 #include <optional>
 
 namespace PhrasingGuard {
 
 QStringList tokenize(const QString &text);
+
+// Where each token of `text` stands in it, as UTF-16 [start, end) offsets:
+// the i-th span is the source of the i-th token, apostrophes at its ends
+// included.
+QList<std::pair<qsizetype, qsizetype>> tokenSpans(const QString &text);
 
 // What a rewrite may change relative to its source.
 enum class Substitution {

@@ -42,6 +42,13 @@ TEST(CommitmentResult, VerifiedPromiseIsTheUsersOwnSpan)
         {u"...", u"anything ...", std::nullopt},                          // no tokens
         {u"", u"anything", std::nullopt},
         {u"👍 send it", u"👍 send it 👍", "send it"},
+        // An emoji with its variation selector touching a word, and a Persian
+        // word with a zero-width non-joiner, stay one word each.
+        {u"send the deck", u"Sure\u2764\uFE0F I'll send the deck tomorrow", "send the deck"},
+        {u"\u06AF\u0632\u0627\u0631\u0634 \u0631\u0627 \u0628\u0641\u0631\u0633\u062A\u0645",
+         u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 \u06AF\u0632\u0627\u0631\u0634 "
+         u"\u0631\u0627 \u0628\u0641\u0631\u0633\u062A\u0645 \u0641\u0631\u062F\u0627",
+         u"\u06AF\u0632\u0627\u0631\u0634 \u0631\u0627 \u0628\u0641\u0631\u0633\u062A\u0645"_qs},
     };
     for (const auto &c : cases) {
         const QString promise = QString::fromUtf16(c.promise);

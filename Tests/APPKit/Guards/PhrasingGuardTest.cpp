@@ -20,6 +20,11 @@ TEST(PhrasingGuard, TokenizeSplitsBlindToCaseApostrophesAndPunctuation)
           u"\u0663\u0664"_qs}},
         {u"ß\u0130x"_qs, {u"ßi\u0307x"_qs}}, // full lower-case mapping of dotted capital I
         {u"a\U0001F602b"_qs, {"a", "b"}},
+        // A variation selector or joiner belongs to the character before it,
+        // never a token of its own and never a cut inside a word.
+        {u"Sure\u2764\uFE0F I'll send"_qs, {u"sure\u2764\uFE0F"_qs, "ill", "send"}},
+        {u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 \u0628\u0631\u0645"_qs,
+         {u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"_qs, u"\u0628\u0631\u0645"_qs}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(tokenize(c.text), c.tokens) << c.text.toStdString();
