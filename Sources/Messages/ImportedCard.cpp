@@ -35,7 +35,8 @@ QUuid importedCardID(const MessagesDatabase::Row &row)
 {
     const QString key = !row.guid.isEmpty()
         ? row.guid
-        : row.handle + QLatin1Char('|') + secondsText(double(row.date.toMSecsSinceEpoch()) / 1000.0)
+        : row.handle + QLatin1Char('|')
+              + secondsText(row.exactSeconds.value_or(double(row.date.toMSecsSinceEpoch()) / 1000.0))
               + QLatin1Char('|') + row.text;
     return Support::derivedUUID(QStringLiteral("crayoned.import.v1."), key);
 }

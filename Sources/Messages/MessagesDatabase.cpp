@@ -96,6 +96,19 @@ double secondsSinceReference(const QDateTime &instant)
     return double(instant.toMSecsSinceEpoch()) / 1000.0 - referenceDateOffset;
 }
 
+// Message times beyond about 270,000 years either side of 1970 are not
+// times: such a row is skipped rather than overflowing the conversion.
+constexpr double latestMilliseconds = 8.64e15;
+
+// The stored time in seconds since 1970, or nothing when it is out of range.
+std::optional<double> secondsFromNanoseconds(double nanoseconds)
+{
+    const double ms = nanoseconds / 1e6 + referenceDateOffset * 1000.0;
+    if (!std::isfinite(ms) || std::fabs(ms) > latestMilliseconds)
+        return std::nullopt;
+    return nanoseconds / 1e9 + referenceDateOffset;
+}
+
 QDateTime dateFromNanoseconds(double nanoseconds)
 {
     const qint64 ms = qint64(std::llround(nanoseconds / 1e6)) + qint64(referenceDateOffset) * 1000;
@@ -283,13 +296,16 @@ auto MessagesDatabase::Core::recentOutgoing(int days, int limit) -> Result<Recen
     RecentOutgoing result;
     const bool complete = forEachRow(statement.stmt, [&result](sqlite3_stmt *s) {
         ++result.stats.rowsRead;
-        if (columnIsNull(s, 0)) {
+        const double nanoseconds = sqlite3_column_double(s, 1);
+        const std::optional<double> seconds = secondsFromNanoseconds(nanoseconds);
+        if (columnIsNull(s, 0) || !seconds) {
             ++result.stats.undecodable;
             return;
         }
         Row row;
         row.text = columnText(s, 0);
-        row.date = dateFromNanoseconds(sqlite3_column_double(s, 1));
+        row.date = dateFromNanoseconds(nanoseconds);
+        row.exactSeconds = seconds;
         row.handle = columnText(s, 2);
         const QString displayName = columnText(s, 3);
         if (!displayName.isEmpty())

@@ -34,12 +34,16 @@ public:
         qint64 chatID = 0;
         QString guid;                       // empty when NULL
         std::optional<QString> sentContext{}; // always absent when read
+        // The message time in seconds since 1970 exactly as stored, before
+        // `date` rounds it to milliseconds; absent for rows not read from a
+        // database, whose `date` then stands for it.
+        std::optional<double> exactSeconds{};
         bool operator==(const Row &) const = default;
     };
 
     struct Stats {
         int rowsRead = 0;    // rows the statement produced, NULL texts included
-        int undecodable = 0; // rows skipped because their text is NULL
+        int undecodable = 0; // rows skipped because their text is NULL or their date is out of range
         bool operator==(const Stats &) const = default;
     };
 
@@ -67,7 +71,7 @@ public:
     explicit MessagesDatabase(std::optional<QString> sourcePath = std::nullopt,
                               QString temporaryFolder = {},
                               std::function<QDateTime()> now = {});
-    ~MessagesDatabase(); // waits for the call in progress
+    virtual ~MessagesDatabase(); // waits for the call in progress
     MessagesDatabase(const MessagesDatabase &) = delete;
     MessagesDatabase &operator=(const MessagesDatabase &) = delete;
 
@@ -75,13 +79,15 @@ public:
     // Where copies are made (empty: the user's temporary folder).
     QString temporaryFolder() const;
 
+    // The three reads are virtual so that an import run can be driven by a
+    // source whose queries fail (tests).
     // Messages the user sent in the last `days` days, newest first.
-    QCoro::Task<Result<RecentOutgoing>> recentOutgoing(int days, int limit);
+    virtual QCoro::Task<Result<RecentOutgoing>> recentOutgoing(int days, int limit);
     // Texts of the user's own messages in one chat nearest in time to
     // `around`, oldest first.
-    QCoro::Task<Result<QStringList>> threadContext(qint64 chatID, QDateTime around, int limit);
+    virtual QCoro::Task<Result<QStringList>> threadContext(qint64 chatID, QDateTime around, int limit);
     // Deletes the current copy, if any. Never fails.
-    QCoro::Task<void> closeSnapshot();
+    virtual QCoro::Task<void> closeSnapshot();
 
     // The copy's database file while one exists (for diagnostics and tests).
     std::optional<QString> activeSnapshot() const;

@@ -1,4 +1,7 @@
 #include "Sources/Messages/MessagesDatabase.h"
+
+#include "APPKit/Support/Hashing.h"
+#include "Sources/Messages/ImportedCard.h"
 #include "Support/ChatDatabaseBuilder.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +105,11 @@ TEST_F(MessagesDatabaseTest, ReadsOneRowPerSentMessageNewestFirst)
     const MessagesDatabase::Row first{.text = "I'll send the deck by Friday, promise", .date = daysAgo(1),
                                       .handle = "+15551234567", .displayName = std::nullopt,
                                       .participantCount = 2, .chatID = annChat, .guid = "p:0/ABCDEF"};
-    EXPECT_EQ(result.rows[0], first);
+    MessagesDatabase::Row read = result.rows[0];
+    ASSERT_TRUE(read.exactSeconds);
+    EXPECT_NEAR(*read.exactSeconds, daysAgo(1).toMSecsSinceEpoch() / 1000.0, 1e-3);
+    read.exactSeconds.reset();
+    EXPECT_EQ(read, first);
     EXPECT_EQ(result.rows[1].text, "twenty characters ok");
     EXPECT_EQ(result.rows[1].handle, "");
     EXPECT_EQ(result.rows[1].guid, "");
@@ -233,8 +240,21 @@ TEST_F(MessagesDatabaseTest, LockedLiveDatabaseIsBusy)
 
 TEST_F(MessagesDatabaseTest, UnreadableLiveDatabaseIsNoAccess)
 {
+    // A folder where the database should be can't be opened even by the
+    // superuser, who is how CI runs; a file without read permission only
+    // binds other users.
+    {
+        SCOPED_TRACE("a folder at the database path");
+        ASSERT_TRUE(QDir().mkpath(livePath));
+        MessagesDatabase messages = make();
+        const auto failure = failureOf(QCoro::waitFor(messages.recentOutgoing(60, 4000)));
+        EXPECT_EQ(failure.kind, Kind::noAccess);
+        EXPECT_TRUE(copies().isEmpty());
+        ASSERT_TRUE(QDir(livePath).removeRecursively());
+    }
     if (::geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
+        return;
+    SCOPED_TRACE("a file without read permission");
     ChatDatabaseBuilder db(livePath);
     QFile::setPermissions(livePath, QFile::WriteOwner);
 
@@ -243,6 +263,36 @@ TEST_F(MessagesDatabaseTest, UnreadableLiveDatabaseIsNoAccess)
     EXPECT_EQ(failure.kind, Kind::noAccess);
     EXPECT_TRUE(copies().isEmpty());
     QFile::setPermissions(livePath, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(MessagesDatabaseTest, DatesKeepTheirPrecisionAndOutOfRangeOnesAreSkipped)
+{
+    ChatDatabaseBuilder db(livePath);
+    const qint64 handle = db.addHandle("+1555");
+    const qint64 chat = db.addChat({handle});
+    const QDateTime sent = QDateTime::fromSecsSinceEpoch(1718300000, Qt::UTC);
+    const qint64 precise = db.addMessage(
+        {.text = "I'll send the deck by Friday, promise", .date = sent, .chats = {chat}, .handle = handle});
+    const qint64 huge = db.addMessage({.text = "A date no calendar can hold", .date = sent, .chats = {chat}});
+    db.exec(QString("UPDATE message SET date = 740000000123456789 WHERE ROWID = %1").arg(precise));
+    db.exec(QString("UPDATE message SET date = 9.22e24 WHERE ROWID = %1").arg(huge));
+
+    MessagesDatabase messages(livePath, tempFolder, [] { return QDateTime(QDate(2024, 6, 14), QTime(0, 0), Qt::UTC); });
+    const auto result = value(QCoro::waitFor(messages.recentOutgoing(60, 4000)));
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].date, QDateTime::fromMSecsSinceEpoch(1718307200123, Qt::UTC));
+    ASSERT_TRUE(result.rows[0].exactSeconds);
+    EXPECT_EQ(Messages::secondsText(*result.rows[0].exactSeconds), "1718307200.1234567");
+    EXPECT_EQ(result.stats, (MessagesDatabase::Stats{.rowsRead = 2, .undecodable = 1}));
+
+    // Without a guid, the card id is derived from the unrounded time.
+    MessagesDatabase::Row row = result.rows[0];
+    row.guid.clear();
+    const QUuid id = Messages::importedCardID(row);
+    row.exactSeconds.reset();
+    EXPECT_NE(Messages::importedCardID(row), id);
+    EXPECT_EQ(id, Support::derivedUUID("crayoned.import.v1.",
+                                       "+1555|1718307200.1234567|I'll send the deck by Friday, promise"));
 }
 
 TEST_F(MessagesDatabaseTest, TemporaryFolderThatCannotHoldACopy)
