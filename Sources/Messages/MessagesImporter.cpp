@@ -34,6 +34,11 @@ QString MessagesImporter::sentContext(const QStringList &texts)
         + lines.join(QStringLiteral("\n\n"));
 }
 
+QString MessagesImporter::unreadableDescription()
+{
+    return QStringLiteral("Your sent messages couldn't be read, so nothing was imported.");
+}
+
 QCoro::Task<void> MessagesImporter::run(std::shared_ptr<CommitmentExtracting> extractor, Support::CancelToken cancel)
 {
     const QPointer<MessagesImporter> self(this);
@@ -79,10 +84,22 @@ QCoro::Task<void> MessagesImporter::run(std::shared_ptr<CommitmentExtracting> ex
 
     int cards = 0;
     int visited = 0;
+    // Reads tried and failed: a run whose every try failed has read nothing.
+    int contextTries = 0, contextFailures = 0, extractionTries = 0, extractionFailures = 0;
+    // Switching the import off ends the run in the state that says so; a
+    // cancelled run leaves the state to the run that replaces it.
+    const auto stopped = [&] {
+        if (cancel.isCancelled())
+            return true;
+        if (model.importMessages())
+            return false;
+        model.setImportState(OnboardingModel::ImportState::declined());
+        return true;
+    };
     for (MessagesDatabase::Row row : rows) {
         if (cards >= cardLimit)
             break;
-        if (cancel.isCancelled() || !model.importMessages())
+        if (stopped())
             co_return;
         ++visited;
         if (visited % progressEvery == 0)
@@ -98,9 +115,12 @@ QCoro::Task<void> MessagesImporter::run(std::shared_ptr<CommitmentExtracting> ex
         const auto context = co_await m_database->threadContext(row.chatID, row.date, contextLimit);
         if (!self || !model.owner)
             co_return;
+        ++contextTries;
         const auto *contextTexts = std::get_if<QStringList>(&context);
-        if (!contextTexts)
+        if (!contextTexts) {
+            ++contextFailures;
             continue;
+        }
 
         if (ImportFilter::reject(ImportFilter::Candidate{row.text, 1, row.handle, *contextTexts}))
             continue;
@@ -111,7 +131,10 @@ QCoro::Task<void> MessagesImporter::run(std::shared_ptr<CommitmentExtracting> ex
         const auto extraction = co_await extractor->extract(row.text, row.date);
         if (!self || !model.owner)
             co_return;
+        ++extractionTries;
         const auto *found = std::get_if<std::optional<ImportedCommitment>>(&extraction);
+        if (!found)
+            ++extractionFailures;
         if (!found || !found->has_value())
             continue;
         const ImportedCommitment &commitment = **found;
@@ -126,10 +149,23 @@ QCoro::Task<void> MessagesImporter::run(std::shared_ptr<CommitmentExtracting> ex
             nextAction.reset();
 
         row.sentContext = sentContext(*contextTexts);
-        if (cancel.isCancelled() || !model.importMessages())
+        if (stopped())
             co_return;
         model.makeImportedCard(*promise, nextAction, score, row);
         ++cards;
+    }
+
+    const bool contextUnreadable = contextTries > 0 && contextFailures == contextTries;
+    const bool extractionFailing = extractionTries > 0 && extractionFailures == extractionTries;
+    if (cards == 0 && (contextUnreadable || extractionFailing)) {
+        model.setImportState(OnboardingModel::ImportState::failed(unreadableDescription()));
+        Analytics::failure(QStringLiteral("messages_import_unreadable"),
+                           QStringLiteral("context %1 of %2 failed, extraction %3 of %4 failed")
+                               .arg(contextFailures).arg(contextTries).arg(extractionFailures).arg(extractionTries));
+        Analytics::capture(QStringLiteral("messages_import_failed"),
+                           {{QStringLiteral("reason"), contextUnreadable ? QStringLiteral("ContextUnreadable")
+                                                                        : QStringLiteral("ExtractionFailed")}});
+        co_return;
     }
 
     model.setImportState(OnboardingModel::ImportState::finished(cards));

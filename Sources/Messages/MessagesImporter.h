@@ -54,20 +54,27 @@ public:
     static constexpr int contextLimit = 40;
     static constexpr double lowestScore = 0.85;
 
-    // `database`: the default source when not given.
+    // `database`: the default source when not given; a subclass may stand in
+    // for it.
     explicit MessagesImporter(Model model, std::unique_ptr<MessagesDatabase> database = nullptr,
                               Support::Now now = Support::systemNow(), QObject *parent = nullptr);
     ~MessagesImporter() override;
 
     MessagesDatabase &database() { return *m_database; }
 
-    // Never fails; stops quietly at the next message (or before the next card)
-    // once `cancel` is cancelled or the import switch is off.
+    // Never fails; stops at the next message (or before the next card) once
+    // `cancel` is cancelled (quietly: the next run writes the state) or the
+    // import switch is off (the state becomes `declined`). A run that made no
+    // card because every context query, or every extraction, it tried
+    // failed ends `failed` with unreadableDescription().
     QCoro::Task<void> run(std::shared_ptr<CommitmentExtracting> extractor, Support::CancelToken cancel = {});
 
     // "Nearby messages you sent in this conversation ..." followed by one
     // "You: " line per text, as a card keeps it.
     static QString sentContext(const QStringList &texts);
+
+    // The state's sentence for a run that could read nothing.
+    static QString unreadableDescription();
 
 private:
     Model m_model;

@@ -61,6 +61,18 @@ public:
     }
 };
 
+// The real database, except that every context query fails.
+class ContextlessDatabase : public MessagesDatabase {
+public:
+    using MessagesDatabase::MessagesDatabase;
+    int contextQueries = 0;
+    QCoro::Task<Result<QStringList>> threadContext(qint64, QDateTime, int) override
+    {
+        ++contextQueries;
+        co_return Result<QStringList>(Failure{Failure::Kind::queryFailed, "context unavailable"});
+    }
+};
+
 class MessagesImportTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -86,7 +98,8 @@ protected:
     }
     void TearDown() override { Platform::AnalyticsClient::setShared(nullptr); }
 
-    std::unique_ptr<MessagesImporter> importer(std::optional<QString> path = std::nullopt)
+    std::unique_ptr<MessagesImporter> importer(std::optional<QString> path = std::nullopt,
+                                               std::unique_ptr<MessagesDatabase> database = nullptr)
     {
         MessagesImporter::Model model;
         model.owner = owner.get();
@@ -97,9 +110,9 @@ protected:
                                         double confidence, const MessagesDatabase::Row &row) {
             makeImportedCard(notes, promise, nextAction, confidence, row);
         };
-        return std::make_unique<MessagesImporter>(
-            model, std::make_unique<MessagesDatabase>(path.value_or(livePath), tempFolder, [] { return now; }),
-            [] { return now; });
+        if (!database)
+            database = std::make_unique<MessagesDatabase>(path.value_or(livePath), tempFolder, [] { return now; });
+        return std::make_unique<MessagesImporter>(model, std::move(database), [] { return now; });
     }
 
     // Runs to the end, the deletion of the copy included.
@@ -388,10 +401,85 @@ TEST_F(MessagesImportTest, StopsQuietlyWhenCancelledOrSwitchedOff)
         run(*importer, cancel);
         EXPECT_EQ(extractor->asked.size(), 1);
         EXPECT_TRUE(notes.cards().isEmpty());
-        EXPECT_EQ(states, std::vector<State>{State::running(0, 0)});
+        // Switched off, the run says so instead of staying "running".
+        const std::vector<State> expected = cancelling ? std::vector<State>{State::running(0, 0)}
+                                                       : std::vector<State>{State::running(0, 0), State::declined()};
+        EXPECT_EQ(states, expected);
         EXPECT_EQ(analytics->sentNames(), QStringList{"messages_import_started"});
         EXPECT_TRUE(copies().isEmpty());
     }
+}
+
+TEST_F(MessagesImportTest, SwitchedOffBetweenMessagesEndsDeclined)
+{
+    for (int i = 0; i < 3; ++i)
+        sentToAnn("I'll send the deck by Friday, promise", i + 1);
+    extractor->answer = [this](const QString &text) -> ExtractionResult {
+        importOn = false; // the first card is still made, then the run ends
+        return std::optional<ImportedCommitment>(ImportedCommitment{0.5, text, std::nullopt, true});
+    };
+    auto importer = this->importer();
+    run(*importer);
+    EXPECT_EQ(states, (std::vector<State>{State::running(0, 0), State::declined()}));
+    EXPECT_EQ(extractor->asked.size(), 1);
+}
+
+TEST_F(MessagesImportTest, ARunThatCouldReadNothingFails)
+{
+    sentToAnn("I'll send the deck by Friday, promise", 1);
+    sentToAnn("I'll send the deck by Friday, promise", 2);
+
+    struct Case {
+        const char *name;
+        bool contextFails;
+        bool extractionFails;
+        QString reason;
+    };
+    for (const Case &c : {Case{"every context query failed", true, false, "ContextUnreadable"},
+                          Case{"every extraction failed", false, true, "ExtractionFailed"}}) {
+        SCOPED_TRACE(c.name);
+        onboarding.setImportState(State::idle());
+        states.clear();
+        analytics = RecordingAnalyticsClient::install();
+        extractor->asked.clear();
+        extractor->answer = [&c](const QString &text) -> ExtractionResult {
+            if (c.extractionFails)
+                return ExtractionError{"model failed"};
+            return std::optional<ImportedCommitment>(ImportedCommitment{0.5, text, std::nullopt, true});
+        };
+        std::unique_ptr<MessagesDatabase> database;
+        if (c.contextFails)
+            database = std::make_unique<ContextlessDatabase>(livePath, tempFolder, [] { return now; });
+        auto importer = this->importer(std::nullopt, std::move(database));
+        run(*importer);
+
+        EXPECT_TRUE(notes.cards().isEmpty());
+        EXPECT_EQ(states, (std::vector<State>{State::running(0, 0),
+                                              State::failed(MessagesImporter::unreadableDescription())}));
+        EXPECT_EQ(analytics->sentNames(),
+                  (QStringList{"messages_import_started", "failure", "messages_import_failed"}));
+        EXPECT_EQ(eventsNamed("failure")[0].properties,
+                  (Platform::AnalyticsProperties{{"kind", QString("messages_import_unreadable")}}));
+        EXPECT_EQ(eventsNamed("messages_import_failed")[0].properties,
+                  (Platform::AnalyticsProperties{{"reason", c.reason}}));
+        EXPECT_TRUE(copies().isEmpty());
+    }
+}
+
+TEST_F(MessagesImportTest, SomeFailedReadsStillFinish)
+{
+    sentToAnn("I'll send the deck by Friday, promise", 1);
+    sentToAnn("I'll send the deck by Friday, promise", 2);
+    int calls = 0;
+    extractor->answer = [&calls](const QString &) -> ExtractionResult {
+        if (++calls == 1)
+            return ExtractionError{"model failed"};
+        return std::optional<ImportedCommitment>(std::nullopt); // read, and nothing found
+    };
+    auto importer = this->importer();
+    run(*importer);
+    EXPECT_EQ(extractor->asked.size(), 2);
+    EXPECT_EQ(states.back(), State::finished(0));
 }
 
 TEST_F(MessagesImportTest, NothingHappensWithoutTheModel)
