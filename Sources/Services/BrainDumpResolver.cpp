@@ -162,16 +162,22 @@ QCoro::Task<APIResult<BrainDumpResolver::Extraction>> BrainDumpResolver::extract
     Extraction extraction;
     for (const ExtractionDTO::Event &event : answer->events) {
         const auto day = date(event.date, calendar);
-        if (!day)
+        if (!day) {
+            ++extraction.eventsLeftOut;
             continue;
+        }
         const auto [hour, minute] = time(event.startTime).value_or(std::pair{9, 0});
         const auto start = calendar.settingTime(*day, hour, minute, 0);
-        if (!start)
+        if (!start) {
+            ++extraction.eventsLeftOut;
             continue;
+        }
         // A length whose seconds do not fit 64 bits is no length: the event is left out.
         qint64 seconds = 3600;
-        if (event.durationMinutes && __builtin_mul_overflow(*event.durationMinutes, qint64(60), &seconds))
+        if (event.durationMinutes && __builtin_mul_overflow(*event.durationMinutes, qint64(60), &seconds)) {
+            ++extraction.eventsLeftOut;
             continue;
+        }
         ParsedItem item;
         item.title = event.title;
         item.start = *start;

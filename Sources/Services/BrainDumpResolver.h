@@ -33,6 +33,15 @@ public:
         std::vector<ParsedItem> events; // in the answer's order, unusable events left out
         QStringList tasks;
         QStringList questions;          // empty when the answer has none
+        int eventsLeftOut = 0;          // events of the answer that had no usable day, time or length
+
+        // True when the answer sent events but none could be used and it
+        // holds no task or question either: nothing would come of the
+        // user's words, so the caller keeps them as a note instead.
+        bool keepsNothing() const
+        {
+            return events.empty() && tasks.isEmpty() && questions.isEmpty() && eventsLeftOut > 0;
+        }
     };
 
     explicit BrainDumpResolver(APIClient api) : api(std::move(api)) {}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <algorithm>
 #include <map>
 
 using TestSupport::await;
@@ -137,6 +138,34 @@ TEST(BrainDumpResolver, ReadsDaysAndTimesLeniently)
             EXPECT_EQ(found->second.start, *c.start);
             EXPECT_EQ(found->second.duration, c.duration);
         }
+    }
+    const auto leftOut = std::count_if(cases.begin(), cases.end(), [](const auto &c) { return !c.second.start; });
+    EXPECT_EQ(result->eventsLeftOut, leftOut);
+    EXPECT_FALSE(result->keepsNothing());
+}
+
+TEST(BrainDumpResolver, AnAnswerOfOnlyUnusableEventsKeepsNothing)
+{
+    const QJsonArray unusable{event("Lunch", "06/03/2025"), event("Call", "2025-06-03", "10:00", qint64(153722867280912931))};
+    const struct {
+        const char *name;
+        QJsonObject answer;
+        int leftOut;
+        bool keepsNothing;
+    } cases[] = {
+        {"only unusable events", {{"events", unusable}, {"tasks", QJsonArray{}}}, 2, true},
+        {"a task beside them", {{"events", unusable}, {"tasks", QJsonArray{QJsonObject{{"title", "Buy milk"}}}}}, 2, false},
+        {"a question beside them", {{"events", unusable}, {"tasks", QJsonArray{}}, {"questions", QJsonArray{"When?"}}}, 2, false},
+        {"nothing sent at all", {{"events", QJsonArray{}}, {"tasks", QJsonArray{}}}, 0, false},
+    };
+    BackendSession session;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = extract(session, c.answer);
+        ASSERT_TRUE(result.ok());
+        EXPECT_TRUE(result->events.empty());
+        EXPECT_EQ(result->eventsLeftOut, c.leftOut);
+        EXPECT_EQ(result->keepsNothing(), c.keepsNothing);
     }
 }
 
