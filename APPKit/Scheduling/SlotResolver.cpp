@@ -13,6 +13,15 @@ qint64 toMsecs(double seconds)
     return static_cast<qint64>(std::llround(seconds * 1000.0));
 }
 
+// The start of the calendar day after the one holding `instant`, found from
+// that day's own date: after a day whose midnight is skipped, the next day
+// still starts at its midnight.
+std::optional<QDateTime> nextDayStart(const Support::Calendar &calendar, const QDateTime &instant)
+{
+    const Support::DateParts p = calendar.parts(instant);
+    return calendar.date(p.year, p.month, qint64(p.day) + 1);
+}
+
 // One calendar day as the working-hours cut needs it, computed once per
 // midnight: everything here follows from the midnight alone.
 struct Day {
@@ -37,7 +46,7 @@ public:
             if (start && end)
                 day.windows.emplace_back(*start, *end);
         }
-        day.next = m_calendar.addingDays(midnight, 1);
+        day.next = nextDayStart(m_calendar, midnight);
         return m_days.emplace(key, std::move(day)).first->second;
     }
 
@@ -63,7 +72,7 @@ std::vector<Interval> expand(const std::vector<BusyInterval> &spans, const DateI
         }
         QDateTime day = calendar.startOfDay(span.start);
         while (day < span.end) {
-            const auto next = calendar.addingDays(day, 1);
+            const auto next = nextDayStart(calendar, day);
             if (!next || *next <= day)
                 break;
             if (day < window.end && *next > window.start)

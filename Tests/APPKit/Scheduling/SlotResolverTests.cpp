@@ -194,4 +194,28 @@ TEST(SlotResolverTest, TravelShortensAgainstTheNearestLocatedBlockers)
     EXPECT_TRUE(unasked->asked.empty());
 }
 
+// In Santiago the clocks go forward at midnight on Sunday 2026-09-06, so that
+// day starts at 01:00; every later day starts at its own midnight again.
+TEST(SlotResolverTest, DaysAfterASkippedMidnightStartAtMidnight)
+{
+    const Support::Calendar santiago(QStringLiteral("America/Santiago"));
+    const auto local = [&](int day, int hour) { return *santiago.date(2026, 9, day, hour, 0); };
+    const auto wallTime = [&](const QDateTime &t) { return santiago.formatPattern(t, "EEE dd HH:mm"); };
+    const SlotResolver resolver(std::make_shared<NoTravel>());
+    const SlotResolver::Query query(DateInterval(local(5, 0), local(9, 0)), 0, std::nullopt,
+                                    QStringLiteral("America/Santiago"));
+    const auto freeTime = [&](const std::vector<BusyInterval> &busy) {
+        QStringList out;
+        for (const TimeSlot &slot : resolver.resolve(query, busy, SchedulingConstraints(everyDay(480, 1200), {}, 60, 0)))
+            out << wallTime(slot.start) + " .. " + wallTime(slot.end);
+        return out;
+    };
+    EXPECT_EQ(freeTime({}), (QStringList{"Sat 05 08:00 .. Sat 05 20:00", "Sun 06 09:00 .. Sun 06 21:00",
+                                      "Mon 07 08:00 .. Mon 07 20:00", "Tue 08 08:00 .. Tue 08 20:00"}));
+    // An all-day span on Sunday ends at Monday's midnight.
+    EXPECT_EQ(freeTime({BusyInterval(local(6, 12), local(6, 13), std::nullopt, true)}),
+              (QStringList{"Sat 05 08:00 .. Sat 05 20:00", "Mon 07 08:00 .. Mon 07 20:00",
+                           "Tue 08 08:00 .. Tue 08 20:00"}));
+}
+
 } // namespace
