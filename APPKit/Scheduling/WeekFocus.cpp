@@ -33,6 +33,10 @@ std::vector<QDateTime> WeekFocus::days(const Support::Calendar &calendar, int co
 
 WeekFocus WeekFocus::shifted(int byWeeks, const Support::Calendar &calendar) const
 {
+    // Rebuilding the wall time would move an instant in a repeated hour to
+    // the hour's first pass.
+    if (byWeeks == 0)
+        return *this;
     const auto moved = mondayFirst(calendar).addingDays(day, qint64(byWeeks) * 7);
     return moved ? WeekFocus(*moved) : *this;
 }

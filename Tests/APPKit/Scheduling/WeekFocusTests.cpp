@@ -90,6 +90,10 @@ TEST(WeekFocusTest, DaysAndShiftsKeepLocalTimeAcrossClockChanges)
     EXPECT_EQ(later.shifted(-1, berlin.calendar), focus);
     EXPECT_EQ(later.weeksFromNow(now, berlin.calendar), focus.weeksFromNow(now, berlin.calendar) + 1);
     EXPECT_EQ(focus.shifted(0, berlin.calendar), focus);
+
+    // The second pass of the repeated hour stays where it is.
+    const WeekFocus repeated(QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::UTC)); // 02:30 CET
+    EXPECT_EQ(repeated.shifted(0, berlin.calendar), repeated);
 }
 
 TEST(WeekFocusTest, ContainsMeansTheSameWeekStart)
