@@ -112,7 +112,9 @@ TEST(DemoBoard, AdditiveSamplesCarryTheirOwnTimesAndNoHoldsOrText)
     // Event ids are derived too, so the same sample card merges without
     // doubled events between machines.
     QList<QUuid> eventIDs;
-    for (const Cards::CardEvent &e : store->note(expectedID(QStringLiteral("card.2")))->card->events())
+    const auto note = store->note(expectedID(QStringLiteral("card.2"))); // kept alive through the loop
+    ASSERT_TRUE(note && note->card);
+    for (const Cards::CardEvent &e : note->card->events())
         eventIDs.append(e.id);
     EXPECT_EQ(eventIDs, (QList<QUuid>{expectedID(QStringLiteral("card.2.created")), expectedID(QStringLiteral("card.2.next")),
                                       expectedID(QStringLiteral("card.2.due")), expectedID(QStringLiteral("card.2.closed"))}));
