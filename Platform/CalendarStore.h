@@ -89,9 +89,14 @@ public:
 
     // Events overlapping [from, to) in the given calendars (every calendar
     // when the list is empty). Instances of a series come one by one.
+    // *complete becomes false when events may be missing from the answer: a
+    // calendar folder or event file that couldn't be read, or a series that
+    // couldn't be expanded in full.
     virtual QList<CalendarEvent> events(const QDateTime &from, const QDateTime &to,
-                                        const QStringList &calendarIdentifiers = {}) = 0;
-    virtual std::optional<CalendarEvent> event(const QString &identifier) = 0;
+                                        const QStringList &calendarIdentifiers = {}, bool *complete = nullptr) = 0;
+    // nullopt when there is no such event; with a non-empty *error when the
+    // event may exist but couldn't be read.
+    virtual std::optional<CalendarEvent> event(const QString &identifier, QString *error = nullptr) = 0;
     // A new event (empty identifier) gets its identifier here.
     virtual bool saveEvent(CalendarEvent &event, QString *error = nullptr) = 0;
     virtual bool removeEvent(const QString &identifier, QString *error = nullptr) = 0;

@@ -93,6 +93,32 @@ void BM_WindowReloadUnchangedFolder(benchmark::State &state)
 }
 BENCHMARK(BM_WindowReloadUnchangedFolder)->Unit(benchmark::kMillisecond);
 
+// One small file of ten minutely rules from before the window: expansion
+// stops at the file's budget instead of making millions of occurrences.
+void BM_WindowReloadMinutelyRules(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + QStringLiteral("/cal"));
+    QString text = QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n");
+    for (int i = 0; i < 10; ++i)
+        text += QStringLiteral("BEGIN:VEVENT\r\nUID:m%1\r\nDTSTAMP:20251201T000000Z\r\nDTSTART:20251201T000000Z\r\n"
+                               "DTEND:20251201T000100Z\r\nRRULE:FREQ=MINUTELY\r\nEND:VEVENT\r\n").arg(i);
+    text += QStringLiteral("END:VCALENDAR\r\n");
+    QFile f(dir.path() + QStringLiteral("/cal/minutely.ics"));
+    f.open(QIODevice::WriteOnly);
+    f.write(text.toUtf8());
+    f.close();
+    Platform::VdirCalendarStore::Options o;
+    o.root = dir.path();
+    o.calendar = [] { return Support::Calendar(QStringLiteral("Europe/Berlin")); };
+    o.readConsent = [] { return std::optional<bool>(true); };
+    for (auto _ : state) {
+        Platform::VdirCalendarStore store(o);
+        reload(store, state);
+    }
+}
+BENCHMARK(BM_WindowReloadMinutelyRules)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -82,9 +82,11 @@ std::optional<CalendarInfo> FakeCalendarStore::createCalendar(const QString &tit
 }
 
 QList<CalendarEvent> FakeCalendarStore::events(const QDateTime &from, const QDateTime &to,
-                                               const QStringList &calendarIdentifiers)
+                                               const QStringList &calendarIdentifiers, bool *complete)
 {
     ++m_eventQueries;
+    if (complete)
+        *complete = !m_eventsIncomplete;
     QList<CalendarEvent> out;
     for (const CalendarEvent &e : m_events) {
         if (!calendarIdentifiers.isEmpty() && !calendarIdentifiers.contains(e.calendarIdentifier))
@@ -96,8 +98,13 @@ QList<CalendarEvent> FakeCalendarStore::events(const QDateTime &from, const QDat
     return out;
 }
 
-std::optional<CalendarEvent> FakeCalendarStore::event(const QString &identifier)
+std::optional<CalendarEvent> FakeCalendarStore::event(const QString &identifier, QString *error)
 {
+    if (m_readFailure) {
+        if (error)
+            *error = *m_readFailure;
+        return std::nullopt;
+    }
     for (const CalendarEvent &e : m_events)
         if (!identifier.isEmpty() && e.identifier == identifier)
             return e;

@@ -36,6 +36,10 @@ public:
     void setCreateCalendarFailure(const std::optional<QString> &error) { m_createFailure = error; }
     void setSaveFailure(const std::optional<QString> &error) { m_saveFailure = error; }
     void setRemoveFailure(const std::optional<QString> &error) { m_removeFailure = error; }
+    // Event queries report events missing (an unreadable file, say).
+    void setEventsIncomplete(bool value) { m_eventsIncomplete = value; }
+    // Reads of one event fail with this error, as for a file that can't be read.
+    void setReadFailure(const std::optional<QString> &error) { m_readFailure = error; }
     // Saved events come back without an identifier (a store that gives none).
     void setSaveLeavesNoIdentifier(bool value) { m_saveWithoutIdentifier = value; }
 
@@ -57,8 +61,8 @@ public:
                                                QString *error = nullptr) override;
 
     QList<CalendarEvent> events(const QDateTime &from, const QDateTime &to,
-                                const QStringList &calendarIdentifiers = {}) override;
-    std::optional<CalendarEvent> event(const QString &identifier) override;
+                                const QStringList &calendarIdentifiers = {}, bool *complete = nullptr) override;
+    std::optional<CalendarEvent> event(const QString &identifier, QString *error = nullptr) override;
     bool saveEvent(CalendarEvent &event, QString *error = nullptr) override;
     bool removeEvent(const QString &identifier, QString *error = nullptr) override;
 
@@ -80,6 +84,8 @@ private:
     std::optional<QString> m_saveFailure;
     std::optional<QString> m_removeFailure;
     bool m_saveWithoutIdentifier = false;
+    bool m_eventsIncomplete = false;
+    std::optional<QString> m_readFailure;
     int m_eventQueries = 0;
     int m_saves = 0;
     int m_removes = 0;

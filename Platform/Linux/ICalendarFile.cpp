@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTimeZone>
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace Platform {
@@ -78,9 +79,14 @@ struct Time {
     bool isDate() const { return wall.is_date != 0; }
 };
 
-// Safety bound on the occurrences one rule may produce while looking for the
-// window (a minutely rule from long ago must not stall a reload).
-constexpr int maxRuleSteps = 200000;
+// A duration in seconds, computed in 64 bits (libical's own conversion is
+// an int and overflows on long durations).
+qint64 secondsOf(const icaldurationtype &d)
+{
+    const qint64 seconds = qint64(d.weeks) * 604800 + qint64(d.days) * 86400 + qint64(d.hours) * 3600
+        + qint64(d.minutes) * 60 + qint64(d.seconds);
+    return d.is_neg ? -seconds : seconds;
+}
 
 QString text(const char *s)
 {
@@ -323,7 +329,7 @@ struct Component {
     Time start;
     bool hasEnd = false;
     Time end;
-    std::optional<int> durationSeconds; // DURATION, when there is no DTEND
+    std::optional<qint64> durationSeconds; // DURATION, when there is no DTEND
     std::optional<QString> recurrenceId; // overrides only
 };
 
@@ -346,7 +352,8 @@ std::optional<QString> optionalText(icalcomponent *comp, icalproperty_kind kind)
 
 // Relative alarm offsets from the start; triggers related to the end are
 // moved by the event's length; absolute triggers are left out.
-QList<int> relativeAlarms(icalcomponent *event, int lengthSeconds)
+// Offsets that don't fit an int are left out.
+QList<int> relativeAlarms(icalcomponent *event, qint64 lengthSeconds)
 {
     QList<int> out;
     for (icalcomponent *alarm : children(event, ICAL_VALARM_COMPONENT)) {
@@ -356,11 +363,13 @@ QList<int> relativeAlarms(icalcomponent *event, int lengthSeconds)
         const icaltriggertype t = icalproperty_get_trigger(trigger);
         if (!icaltime_is_null_time(t.time))
             continue;
-        int offset = icaldurationtype_as_int(t.duration);
+        qint64 offset = secondsOf(t.duration);
         icalparameter *related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
         if (related && icalparameter_get_related(related) == ICAL_RELATED_END)
             offset += lengthSeconds;
-        out.append(offset);
+        if (offset < std::numeric_limits<int>::min() || offset > std::numeric_limits<int>::max())
+            continue;
+        out.append(int(offset));
     }
     return out;
 }
@@ -376,7 +385,11 @@ EventAvailability availabilityOf(icalcomponent *event)
     return EventAvailability::Busy;
 }
 
-std::optional<Component> readComponent(icalcomponent *event, ZoneResolver &zones, const Support::Calendar &local)
+// A VEVENT as the fields we use; nullopt when it has no usable start, and
+// then *damaged when it is something we can't read (a recurrence id that
+// isn't a real date or time), as opposed to something to pass over.
+std::optional<Component> readComponent(icalcomponent *event, ZoneResolver &zones, const Support::Calendar &local,
+                                       bool *damaged)
 {
     icalproperty *dtstart = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!dtstart)
@@ -389,10 +402,22 @@ std::optional<Component> readComponent(icalcomponent *event, ZoneResolver &zones
         c.end = timeOf(dtend, icalproperty_get_dtend(dtend), zones);
         c.hasEnd = !icaltime_is_null_time(c.end.wall);
     } else if (icalproperty *duration = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
-        c.durationSeconds = icaldurationtype_as_int(icalproperty_get_duration(duration));
+        c.durationSeconds = secondsOf(icalproperty_get_duration(duration));
     }
-    if (icalproperty *rid = recurrenceIdProperty(event))
-        c.recurrenceId = recurrenceKey(timeOf(rid, icalproperty_get_recurrenceid(rid), zones), local);
+    if (icalproperty *rid = recurrenceIdProperty(event)) {
+        // An instance whose recurrence id names no real date can't be told
+        // apart from others or found again: it is left out and the file
+        // reported.
+        const Time recurrence = timeOf(rid, icalproperty_get_recurrenceid(rid), zones);
+        const icaltimetype &w = recurrence.wall;
+        const bool realTime = dateOf(w).isValid()
+            && (w.is_date || QTime::isValid(w.hour, w.minute, w.second));
+        c.recurrenceId = realTime ? recurrenceKey(recurrence, local) : std::nullopt;
+        if (!c.recurrenceId) {
+            *damaged = true;
+            return std::nullopt;
+        }
+    }
 
     Fields &f = c.fields;
     f.title = optionalText(event, ICAL_SUMMARY_PROPERTY);
@@ -457,7 +482,7 @@ Length lengthOf(const Component &c, const Support::Calendar &local)
         if (s && e)
             len.seconds = std::max<qint64>(s->secsTo(*e), 0);
     } else if (c.durationSeconds) {
-        len.seconds = std::max(*c.durationSeconds, 0);
+        len.seconds = std::max<qint64>(*c.durationSeconds, 0);
     }
     return len;
 }
@@ -516,16 +541,42 @@ struct Occurrence {
     QDateTime start;
 };
 
+// What one expansion may still spend; `exhausted` once it ran out.
+struct Allowance {
+    qint64 steps = 0;
+    qint64 occurrences = 0;
+    bool exhausted = false;
+
+    bool step()
+    {
+        if (steps <= 0) {
+            exhausted = true;
+            return false;
+        }
+        --steps;
+        return true;
+    }
+    bool occurrence()
+    {
+        if (occurrences <= 0) {
+            exhausted = true;
+            return false;
+        }
+        --occurrences;
+        return true;
+    }
+};
+
 // Every occurrence of a series' rules and extra dates that may overlap
 // [from, to), keyed by recurrence id.
 std::map<QString, Occurrence> occurrences(const Series &s, const Length &len, const QDateTime &from,
-                                          const QDateTime &to, const Support::Calendar &local)
+                                          const QDateTime &to, const Support::Calendar &local, Allowance &allowance)
 {
     std::map<QString, Occurrence> out;
     const Component &m = *s.master;
     const qint64 reach = len.seconds + len.days * 86400 + 2 * 86400; // how far before `from` an occurrence may start
     auto consider = [&](const Time &t, const QDateTime &instant) {
-        if (instant < to && instant.secsTo(from) <= reach)
+        if (instant < to && instant.secsTo(from) <= reach && allowance.occurrence())
             out.emplace(recurrenceKey(t, instant), Occurrence{t, instant});
     };
     if (const auto first = instantOf(m.start, local))
@@ -536,7 +587,7 @@ std::map<QString, Occurrence> occurrences(const Series &s, const Length &len, co
         icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
         if (!it)
             continue;
-        for (int step = 0; step < maxRuleSteps; ++step) {
+        while (!allowance.exhausted && allowance.step()) {
             const icaltimetype next = icalrecur_iterator_next(it);
             if (icaltime_is_null_time(next))
                 break;
@@ -552,7 +603,7 @@ std::map<QString, Occurrence> occurrences(const Series &s, const Length &len, co
         icalrecur_iterator_free(it);
     }
     for (const Time &t : s.extraDates)
-        if (const auto instant = instantOf(t, local))
+        if (const auto instant = instantOf(t, local); instant && !allowance.exhausted)
             consider(t, *instant);
     return out;
 }
@@ -569,7 +620,7 @@ bool isExcluded(const Series &s, const QString &key, const QDateTime &start, con
 }
 
 void expandSeries(const Series &s, const QString &base, const QDateTime &from, const QDateTime &to,
-                  const ICalendarFile::Context &context, QList<CalendarEvent> &out)
+                  const ICalendarFile::Context &context, QList<CalendarEvent> &out, Allowance &allowance)
 {
     const Support::Calendar &local = context.local;
     QHash<QString, const Component *> overrideByKey;
@@ -583,7 +634,7 @@ void expandSeries(const Series &s, const QString &base, const QDateTime &from, c
             out.append(eventFrom(*s.master, *span, base, false, context));
     } else if (s.master) {
         const Length len = lengthOf(*s.master, local);
-        for (const auto &[key, occurrence] : occurrences(s, len, from, to, local)) {
+        for (const auto &[key, occurrence] : occurrences(s, len, from, to, local, allowance)) {
             if (overrideByKey.contains(key) || isExcluded(s, key, occurrence.start, local))
                 continue;
             const auto span = spanFrom(occurrence.time, occurrence.start, len, local);
@@ -621,11 +672,11 @@ std::optional<ICalendarFile> ICalendarFile::read(const QByteArray &data, const S
             order.push_back(key);
         }
         Series &s = *slot;
-        auto component = readComponent(event, zones, local);
+        auto component = readComponent(event, zones, local, &file.m_damaged);
         if (!component)
             continue;
         const Length len = lengthOf(*component, local);
-        component->fields.alarmOffsets = relativeAlarms(event, int(len.seconds + len.days * 86400));
+        component->fields.alarmOffsets = relativeAlarms(event, len.seconds + len.days * 86400);
         if (component->recurrenceId) {
             s.overrides.push_back(std::move(*component));
             continue;
@@ -656,9 +707,25 @@ std::optional<ICalendarFile> ICalendarFile::read(const QByteArray &data, const S
 
 QList<CalendarEvent> ICalendarFile::events(const QDateTime &from, const QDateTime &to, const Context &context) const
 {
-    QList<CalendarEvent> out;
-    for (size_t i = 0; i < m_series.size(); ++i)
-        expandSeries(*m_series[i], identifier(context.identifierBase, {int(i), {}}), from, to, context, out);
+    Budget own;
+    return expand(from, to, context, own).events;
+}
+
+ICalendarFile::Expanded ICalendarFile::expand(const QDateTime &from, const QDateTime &to, const Context &context,
+                                              Budget &window) const
+{
+    const bool fileBound = window.steps >= Budget::fileSteps && window.occurrences >= Budget::fileOccurrences;
+    Allowance allowance{std::min(window.steps, Budget::fileSteps),
+                        std::min(window.occurrences, Budget::fileOccurrences)};
+    const Allowance granted = allowance;
+    Expanded out;
+    for (size_t i = 0; i < m_series.size() && !allowance.exhausted; ++i)
+        expandSeries(*m_series[i], identifier(context.identifierBase, {int(i), {}}), from, to, context, out.events,
+                     allowance);
+    window.steps -= granted.steps - allowance.steps;
+    window.occurrences -= granted.occurrences - allowance.occurrences;
+    if (allowance.exhausted)
+        out.expansion = fileBound ? Expansion::fileOverBudget : Expansion::windowOverBudget;
     return out;
 }
 
@@ -703,7 +770,8 @@ std::optional<CalendarEvent> ICalendarFile::event(const EventRef &ref, const Con
     if (!at)
         return std::nullopt;
     QList<CalendarEvent> found;
-    expandSeries(s, base, *at, at->addSecs(1), context, found);
+    Allowance allowance{Budget::fileSteps, Budget::fileOccurrences};
+    expandSeries(s, base, *at, at->addSecs(1), context, found, allowance);
     const QString wanted = base + QLatin1Char('/') + ref.recurrence;
     for (const CalendarEvent &e : found)
         if (e.identifier == wanted)
@@ -896,8 +964,7 @@ void setAvailability(icalcomponent *event, EventAvailability availability)
 // holds, so alarms of other kinds and their details stay as they are.
 void setAlarms(icalcomponent *event, const CalendarEvent &e)
 {
-    const int length = int(e.start.secsTo(e.end));
-    if (relativeAlarms(event, length) == e.alarmOffsets)
+    if (relativeAlarms(event, e.start.secsTo(e.end)) == e.alarmOffsets)
         return;
     for (icalcomponent *alarm : children(event, ICAL_VALARM_COMPONENT)) {
         icalproperty *trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);

@@ -46,8 +46,37 @@ public:
                                              QString *error = nullptr);
 
     int seriesCount() const { return int(m_series.size()); }
-    // Events overlapping [from, to): single events and every instance of a series.
+    // Whether reading left out events it couldn't make sense of (an
+    // instance whose recurrence id is no real date).
+    bool damaged() const { return m_damaged; }
+
+    // What expanding recurrences may cost. Each file gets at most
+    // fileSteps rule steps and fileOccurrences occurrences per window, and
+    // all files of one window query share the window's allowance, so a file
+    // of minutely rules from long ago can't stall a reload.
+    struct Budget {
+        static constexpr qint64 fileSteps = 100000;
+        static constexpr qint64 fileOccurrences = 10000;
+        static constexpr qint64 windowSteps = 1000000;
+        static constexpr qint64 windowOccurrences = 50000;
+        qint64 steps = windowSteps;             // left for the window
+        qint64 occurrences = windowOccurrences; // left for the window
+    };
+    enum class Expansion {
+        complete,
+        fileOverBudget,   // the file alone needs more than its allowance
+        windowOverBudget, // the window's allowance ran out in this file
+    };
+    struct Expanded {
+        QList<CalendarEvent> events; // the first occurrences when over budget
+        Expansion expansion = Expansion::complete;
+    };
+
+    // Events overlapping [from, to): single events and every instance of a
+    // series, within a budget of its own.
     QList<CalendarEvent> events(const QDateTime &from, const QDateTime &to, const Context &context) const;
+    // The same, charged to a window query's budget.
+    Expanded expand(const QDateTime &from, const QDateTime &to, const Context &context, Budget &window) const;
     std::optional<CalendarEvent> event(const EventRef &ref, const Context &context) const;
 
     // Identifiers: "<base>", "<base>/s<n>" for the n-th further series of a
@@ -72,6 +101,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<const Series>> m_series;
+    bool m_damaged = false;
 };
 
 } // namespace Platform

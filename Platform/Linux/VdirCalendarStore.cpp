@@ -13,7 +13,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-Q_LOGGING_CATEGORY(calendarStoreLog, "com.larkspur.vellum.mac.calendar-store")
+// Paths of the user's files are logged at debug level only.
+Q_LOGGING_CATEGORY(calendarStoreLog, "com.larkspur.vellum.mac.calendar-store", QtInfoMsg)
 
 namespace Platform {
 
@@ -284,12 +285,20 @@ VdirCalendarStore::CachedFile &VdirCalendarStore::entryAt(const QFileInfo &info,
     } else {
         reason = file.errorString();
     }
-    if (!entry.file && !m_reported.contains(path)) {
-        m_reported.insert(path);
-        qCWarning(calendarStoreLog) << "skipping a calendar file that can't be read:" << path << reason;
-        emit unreadableFile(path, reason);
-    }
+    if (!entry.file)
+        report(path, reason);
+    else if (entry.file->damaged())
+        report(path, QStringLiteral("an event in the file can't be read"));
     return *m_cache.insert(path, std::move(entry));
+}
+
+void VdirCalendarStore::report(const QString &path, const QString &reason)
+{
+    if (m_reported.contains(path))
+        return;
+    m_reported.insert(path);
+    qCDebug(calendarStoreLog) << "calendar file left out in whole or part:" << path << reason;
+    emit unreadableFile(path, reason);
 }
 
 void VdirCalendarStore::forget(const QString &path)
@@ -298,20 +307,34 @@ void VdirCalendarStore::forget(const QString &path)
 }
 
 QList<CalendarEvent> VdirCalendarStore::events(const QDateTime &from, const QDateTime &to,
-                                               const QStringList &calendarIdentifiers)
+                                               const QStringList &calendarIdentifiers, bool *complete)
 {
     QList<CalendarEvent> out;
+    if (complete)
+        *complete = false;
     if (!granted() || !(from < to))
         return out;
     const Support::Calendar local = m_options.calendar();
+    // A root that is missing or can't be listed hides every event there is.
+    const QFileInfo rootInfo(m_options.root);
+    int missing = rootInfo.isDir() && rootInfo.isReadable() && rootInfo.isExecutable() ? 0 : 1;
     const QStringList names = calendarIdentifiers.isEmpty()
         ? QDir(m_options.root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)
         : calendarIdentifiers;
     QSet<QString> seen;
+    ICalendarFile::Budget budget;
     for (const QString &name : names) {
         const auto folder = calendarFolder(name);
-        if (!folder)
+        if (!folder) {
+            if (!calendarIdentifiers.isEmpty())
+                ++missing;
             continue;
+        }
+        const QFileInfo folderInfo(*folder);
+        if (!folderInfo.isReadable() || !folderInfo.isExecutable()) {
+            ++missing;
+            continue;
+        }
         const QFileInfoList files = QDir(*folder).entryInfoList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
         for (const QFileInfo &info : files) {
             const QString fileName = info.fileName();
@@ -319,17 +342,31 @@ QList<CalendarEvent> VdirCalendarStore::events(const QDateTime &from, const QDat
                 continue;
             seen.insert(info.filePath());
             CachedFile &entry = entryAt(info, local);
-            if (!entry.file)
+            if (!entry.file) {
+                ++missing;
                 continue;
-            if (entry.from != from || entry.to != to) {
-                entry.events = entry.file->events(
-                    from, to, ICalendarFile::Context{name, name + QLatin1Char('/') + fileName, local});
-                entry.from = from;
-                entry.to = to;
             }
+            if (entry.from != from || entry.to != to) {
+                auto expanded = entry.file->expand(
+                    from, to, ICalendarFile::Context{name, name + QLatin1Char('/') + fileName, local}, budget);
+                entry.events = std::move(expanded.events);
+                entry.complete = expanded.expansion == ICalendarFile::Expansion::complete;
+                if (expanded.expansion == ICalendarFile::Expansion::fileOverBudget)
+                    report(info.filePath(), QStringLiteral("its recurrences are too many to expand"));
+                // What the shared allowance cut short is expanded afresh next time.
+                const bool keep = expanded.expansion != ICalendarFile::Expansion::windowOverBudget;
+                entry.from = keep ? from : QDateTime();
+                entry.to = keep ? to : QDateTime();
+            }
+            if (!entry.complete || entry.file->damaged())
+                ++missing;
             out.append(entry.events);
         }
     }
+    if (missing > 0)
+        qCInfo(calendarStoreLog) << "events may be missing: calendar folders or files left out:" << missing;
+    if (complete)
+        *complete = missing == 0;
     if (calendarIdentifiers.isEmpty()) {
         for (auto it = m_cache.begin(); it != m_cache.end();)
             it = seen.contains(it.key()) ? std::next(it) : m_cache.erase(it);
@@ -337,17 +374,21 @@ QList<CalendarEvent> VdirCalendarStore::events(const QDateTime &from, const QDat
     return out;
 }
 
-std::optional<CalendarEvent> VdirCalendarStore::event(const QString &identifier)
+std::optional<CalendarEvent> VdirCalendarStore::event(const QString &identifier, QString *error)
 {
-    if (!granted())
+    if (!granted()) {
+        fail(error, QStringLiteral("calendar access hasn't been granted"));
         return std::nullopt;
+    }
     const auto loc = locate(identifier, nullptr);
     if (!loc)
         return std::nullopt;
     const Support::Calendar local = m_options.calendar();
     const CachedFile &entry = entryAt(QFileInfo(loc->path), local);
-    if (!entry.file)
+    if (!entry.file) {
+        fail(error, QStringLiteral("the event's file can't be read"));
         return std::nullopt;
+    }
     return entry.file->event(loc->ref, ICalendarFile::Context{loc->calendar, loc->calendar + QLatin1Char('/') + loc->fileName, local});
 }
 

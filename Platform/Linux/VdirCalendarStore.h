@@ -11,8 +11,11 @@
 // - Writes are atomic (QSaveFile) and only ever land inside the root: new
 //   files and folders are named from UUIDs, and an identifier that leads out
 //   of the root or through a symbolic link is refused.
-// - A file libical can't read is skipped, reported once (log and signal) and
-//   never rewritten or deleted.
+// - A file libical can't read is skipped, reported once (signal, and the log:
+//   its path at debug level only) and never rewritten or deleted. A file
+//   with events that can't be made sense of, or whose recurrences need more
+//   than the expansion budget, is reported the same way; what could be read
+//   of it still shows. An event query that may be missing events says so.
 // - Parsed files (and their events of the last window asked for) are kept per
 //   path and read again only when their size or modification time changes.
 
@@ -74,8 +77,8 @@ public:
                                                QString *error = nullptr) override;
 
     QList<CalendarEvent> events(const QDateTime &from, const QDateTime &to,
-                                const QStringList &calendarIdentifiers = {}) override;
-    std::optional<CalendarEvent> event(const QString &identifier) override;
+                                const QStringList &calendarIdentifiers = {}, bool *complete = nullptr) override;
+    std::optional<CalendarEvent> event(const QString &identifier, QString *error = nullptr) override;
     bool saveEvent(CalendarEvent &event, QString *error = nullptr) override;
     bool removeEvent(const QString &identifier, QString *error = nullptr) override;
 
@@ -100,6 +103,7 @@ private:
         // and the file stay the same.
         QDateTime from, to;
         QList<CalendarEvent> events;
+        bool complete = true; // the cached events are all the window holds
     };
 
     bool granted() const;
@@ -108,6 +112,7 @@ private:
     std::optional<QString> calendarFolder(const QString &calendar) const;
     std::optional<Location> locate(const QString &identifier, QString *error) const;
     CachedFile &entryAt(const QFileInfo &info, const Support::Calendar &local);
+    void report(const QString &path, const QString &reason);
     void forget(const QString &path);
     void startWatching();
     void watchCalendars();

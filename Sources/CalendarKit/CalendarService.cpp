@@ -23,6 +23,15 @@ QString accessName(CalendarService::Access access)
     return QStringLiteral("unknown");
 }
 
+// The start of the calendar day `days` days after the one holding `instant`,
+// found from that day's own date, so a skipped midnight on one day doesn't
+// move the boundaries of the days after it.
+std::optional<QDateTime> dayStartAdding(const Support::Calendar &calendar, const QDateTime &instant, int days)
+{
+    const Support::DateParts p = calendar.parts(instant);
+    return calendar.date(p.year, p.month, qint64(p.day) + days);
+}
+
 void recordPermissionAction(const QString &outcome)
 {
     Analytics::capture(QStringLiteral("permission_action"),
@@ -170,13 +179,14 @@ void CalendarService::refresh()
         return;
 
     const Support::Calendar calendar = currentCalendar();
-    const QDateTime today = calendar.startOfDay(m_now());
-    const auto start = calendar.addingDays(today, -windowDaysBack);
-    const auto end = calendar.addingDays(today, windowDaysAhead);
+    const QDateTime now = m_now();
+    const auto start = dayStartAdding(calendar, now, -windowDaysBack);
+    const auto end = dayStartAdding(calendar, now, windowDaysAhead);
     if (!start || !end)
         return;
 
-    const QList<Platform::CalendarEvent> found = m_store->events(*start, *end);
+    bool complete = false;
+    const QList<Platform::CalendarEvent> found = m_store->events(*start, *end, {}, &complete);
     const std::optional<QString> ours = ourCalendarIdentifier();
     QHash<QString, QString> calendarNames;
     for (const Platform::CalendarInfo &c : m_store->calendars())
@@ -206,6 +216,7 @@ void CalendarService::refresh()
     std::stable_sort(events.begin(), events.end(),
                      [](const DayEvent &a, const DayEvent &b) { return a.start < b.start; });
     setEvents(std::move(events));
+    m_loadedComplete = complete;
     setLoadedWindow(DateInterval(*start, *end));
 }
 
@@ -248,7 +259,7 @@ std::vector<DayEvent> CalendarService::eventsOn(const QDateTime &instant) const
 {
     const Support::Calendar calendar = currentCalendar();
     const QDateTime dayStart = calendar.startOfDay(instant);
-    const auto next = calendar.addingDays(dayStart, 1);
+    const auto next = dayStartAdding(calendar, dayStart, 1);
     std::vector<DayEvent> out;
     if (!next)
         return out;
@@ -269,6 +280,6 @@ std::vector<BusyInterval> CalendarService::busyIntervals(const QDateTime &from, 
 
 bool CalendarService::canOfferAvailability(const QDateTime &from, const QDateTime &to) const
 {
-    return m_access == Access::granted && m_loadedWindow && m_loadedWindow->start <= from
+    return m_access == Access::granted && m_loadedWindow && m_loadedComplete && m_loadedWindow->start <= from
         && m_loadedWindow->end >= to;
 }

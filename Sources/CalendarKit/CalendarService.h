@@ -116,7 +116,8 @@ public:
     std::vector<DayEvent> eventsOn(const QDateTime &instant) const;
     // The loaded events that overlap [from, to), unclipped, as busy spans.
     std::vector<BusyInterval> busyIntervals(const QDateTime &from, const QDateTime &to) const;
-    // Whether the loaded events cover the whole range.
+    // Whether the loaded events cover the whole range, with none missing
+    // (an unreadable calendar folder or event file makes it false).
     bool canOfferAvailability(const QDateTime &from, const QDateTime &to) const;
 
     // ---- own calendar and card holds ----
@@ -188,6 +189,7 @@ private:
     std::optional<QString> m_lastError;
     std::optional<QUuid> m_errorCardID;
     std::optional<DateInterval> m_loadedWindow;
+    bool m_loadedComplete = false; // the store read everything in the loaded window
     std::optional<Access> m_reportedAccess;
 
     bool m_observing = false;

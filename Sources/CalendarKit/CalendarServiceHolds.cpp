@@ -210,7 +210,14 @@ std::optional<QString> CalendarService::updateHold(const QString &eventID, const
         setLastError(updateWithoutAccessText);
         return std::nullopt;
     }
-    auto event = m_store->event(eventID);
+    QString readError;
+    auto event = m_store->event(eventID, &readError);
+    if (!event && !readError.isEmpty()) {
+        // The hold may still be there: placing another would duplicate it.
+        setLastError(holdUpdateFailedText);
+        Analytics::failure(QStringLiteral("hold_update_failed"), readError);
+        return std::nullopt;
+    }
     if (!event)
         return placeHold(card, calendar, markdown);
     if (!ownsHold(*event, card.id)) {
@@ -247,7 +254,14 @@ bool CalendarService::removeHold(const QString &eventID, const QUuid &card)
         setLastError(removeWithoutAccessText);
         return false;
     }
-    const auto event = m_store->event(eventID);
+    QString readError;
+    const auto event = m_store->event(eventID, &readError);
+    if (!event && !readError.isEmpty()) {
+        // The hold may still be in the calendar.
+        setLastError(holdRemoveFailedText);
+        Analytics::failure(QStringLiteral("hold_remove_failed"));
+        return false;
+    }
     if (!event) {
         setLastError(std::nullopt);
         return true;

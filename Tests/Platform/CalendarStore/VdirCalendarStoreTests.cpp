@@ -114,7 +114,9 @@ TEST(VdirCalendarStore, LoadsTheFixtureFolderAndSkipsTheFileThatIsNotICalendar)
     QSignalSpy skipped(&store, &VdirCalendarStore::unreadableFile);
     TestSupport::LogCapture log;
 
-    const auto events = byIdentifier(window(store));
+    bool complete = true;
+    const auto events = byIdentifier(store.events(utc(2026, 1, 1), utc(2026, 8, 1), {}, &complete));
+    EXPECT_FALSE(complete); // the unreadable file may hold events
     window(store); // a second reload reports nothing new
 
     struct Expected {
@@ -168,7 +170,9 @@ TEST(VdirCalendarStore, LoadsTheFixtureFolderAndSkipsTheFileThatIsNotICalendar)
     ASSERT_EQ(skipped.count(), 1);
     EXPECT_EQ(skipped.at(0).at(0).toString(), fx.path(QStringLiteral("personal/shopping-list.ics")));
     EXPECT_EQ(store.unreadableFiles(), QStringList{fx.path(QStringLiteral("personal/shopping-list.ics"))});
-    EXPECT_EQ(log.text().count(QStringLiteral("shopping-list.ics")), 1);
+    // The file's path is logged once, at debug level only.
+    EXPECT_EQ(log.text().count(QStringLiteral("shopping-list.ics")), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("events may be missing")));
 
     // Asked to rewrite or remove it, the store refuses and leaves it as it is.
     CalendarEvent overwrite;
@@ -494,4 +498,122 @@ TEST(VdirCalendarStore, ABurstOfFileChangesIsOneSignal)
     ASSERT_TRUE(QTest::qWaitFor([&] { return fx.scheduler.pendingCount() > 0; }, 10000));
     fx.scheduler.advance(std::chrono::milliseconds(100));
     EXPECT_EQ(changed.count(), 3);
+}
+
+namespace {
+
+// A calendar file of the given VEVENT bodies (CRLF lines).
+QByteArray calendarFile(const QStringList &events)
+{
+    QString text = QStringLiteral("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Crayoned tests//EN\n");
+    for (const QString &body : events)
+        text += QStringLiteral("BEGIN:VEVENT\nDTSTAMP:20251201T000000Z\n") + body + QStringLiteral("END:VEVENT\n");
+    text += QStringLiteral("END:VCALENDAR\n");
+    return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toUtf8();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+} // namespace
+
+TEST(VdirCalendarStore, AnswersSayWhenEventsMayBeMissing)
+{
+    Fixture fx(false);
+    writeFile(fx.path(QStringLiteral("work/one.ics")),
+              calendarFile({QStringLiteral("UID:one\nDTSTART:20260112T090000Z\nDTEND:20260112T100000Z\n")}));
+    VdirCalendarStore store(fx.options());
+    const auto query = [&] {
+        bool complete = false;
+        const auto events = store.events(utc(2026, 1, 1), utc(2026, 8, 1), {}, &complete);
+        return std::pair{events.size(), complete};
+    };
+    EXPECT_EQ(query(), (std::pair{qsizetype(1), true}));
+
+    writeFile(fx.path(QStringLiteral("work/bad.ics")), "not a calendar");
+    EXPECT_EQ(query(), (std::pair{qsizetype(1), false}));
+    QString error;
+    EXPECT_EQ(store.event(QStringLiteral("work/bad.ics"), &error), std::nullopt);
+    EXPECT_FALSE(error.isEmpty()); // may exist: not the same as no such event
+    error.clear();
+    EXPECT_EQ(store.event(QStringLiteral("work/absent.ics"), &error), std::nullopt);
+    EXPECT_TRUE(error.isEmpty());
+    QFile::remove(fx.path(QStringLiteral("work/bad.ics")));
+    EXPECT_EQ(query(), (std::pair{qsizetype(1), true}));
+
+    // No calendar folder at all: nothing can be vouched for.
+    ASSERT_TRUE(QDir(fx.root).removeRecursively());
+    EXPECT_EQ(query(), (std::pair{qsizetype(0), false}));
+}
+
+// Ten minutely rules from long before the window: expansion stops at the
+// file's budget, shows the first occurrences and reports the file once.
+TEST(VdirCalendarStore, RecurrencesBeyondTheBudgetAreCutAndReported)
+{
+    Fixture fx(false);
+    QStringList bodies;
+    for (int i = 0; i < 10; ++i)
+        bodies << QStringLiteral("UID:m%1\nDTSTART:20251201T000000Z\nDTEND:20251201T000100Z\nRRULE:FREQ=MINUTELY\n").arg(i);
+    const QString path = fx.path(QStringLiteral("work/minutely.ics"));
+    writeFile(path, calendarFile(bodies));
+    writeFile(fx.path(QStringLiteral("work/one.ics")),
+              calendarFile({QStringLiteral("UID:one\nDTSTART:20260112T090000Z\nDTEND:20260112T100000Z\n")}));
+    VdirCalendarStore store(fx.options());
+    QSignalSpy reported(&store, &VdirCalendarStore::unreadableFile);
+
+    for (int reload = 0; reload < 2; ++reload) {
+        bool complete = true;
+        const auto events = store.events(utc(2025, 12, 1), utc(2026, 8, 1), {}, &complete);
+        EXPECT_FALSE(complete);
+        EXPECT_LE(events.size(), Platform::ICalendarFile::Budget::fileOccurrences + 1);
+        EXPECT_TRUE(byIdentifier(events).count(QStringLiteral("work/minutely.ics/20251201T000000Z")));
+        EXPECT_TRUE(byIdentifier(events).count(QStringLiteral("work/one.ics"))); // other files still load
+    }
+    ASSERT_EQ(reported.count(), 1);
+    EXPECT_EQ(reported.at(0).at(0).toString(), path);
+}
+
+// libical takes 30 February as a date; such an instance could never be
+// found again, so it is left out and the file reported.
+TEST(VdirCalendarStore, AnInstanceWhoseRecurrenceIdIsNoDateIsLeftOut)
+{
+    Fixture fx(false);
+    const QString path = fx.path(QStringLiteral("work/weekly.ics"));
+    writeFile(path, calendarFile({
+        QStringLiteral("UID:w\nDTSTART;VALUE=DATE:20260202\nRRULE:FREQ=WEEKLY;COUNT=5\nSUMMARY:Weekly\n"),
+        QStringLiteral("UID:w\nRECURRENCE-ID;VALUE=DATE:20260230\nDTSTART;VALUE=DATE:20260301\nSUMMARY:Moved\n"),
+    }));
+    VdirCalendarStore store(fx.options());
+    QSignalSpy reported(&store, &VdirCalendarStore::unreadableFile);
+    bool complete = true;
+    const auto events = store.events(utc(2026, 1, 1), utc(2026, 8, 1), {}, &complete);
+    EXPECT_EQ(events.size(), 5);
+    for (const CalendarEvent &e : events) {
+        SCOPED_TRACE(e.identifier.toStdString());
+        EXPECT_EQ(e.title, QStringLiteral("Weekly"));
+        EXPECT_TRUE(store.event(e.identifier)); // every instance can be opened again
+    }
+    EXPECT_FALSE(complete);
+    ASSERT_EQ(reported.count(), 1);
+    EXPECT_EQ(reported.at(0).at(0).toString(), path);
+}
+
+TEST(VdirCalendarStore, AlarmOffsetsThatDontFitAreLeftOut)
+{
+    Fixture fx(false);
+    writeFile(fx.path(QStringLiteral("work/long.ics")), calendarFile({QStringLiteral(
+        "UID:long\nDTSTART:19900101T000000Z\nDTEND:20220101T000000Z\n"
+        "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:x\nTRIGGER;RELATED=END:P3000W\nEND:VALARM\n"
+        "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:x\nTRIGGER;RELATED=END:-P11688D\nEND:VALARM\n"
+        "BEGIN:VALARM\nACTION:DISPLAY\nDESCRIPTION:x\nTRIGGER:-PT15M\nEND:VALARM\n")}));
+    VdirCalendarStore store(fx.options());
+    const auto events = store.events(utc(2000, 1, 1), utc(2001, 1, 1));
+    ASSERT_EQ(events.size(), 1);
+    // 32 years less 11,688 days is 0 seconds after the start.
+    EXPECT_EQ(events[0].alarmOffsets, (QList<int>{0, -900}));
 }

@@ -312,6 +312,26 @@ TEST_F(CalendarHoldsTest, RemovingAHold)
     EXPECT_EQ(service->lastError(), CalendarService::removeWithoutAccessText);
 }
 
+TEST_F(CalendarHoldsTest, AHoldThatCantBeReadIsNeitherGoneNorPlacedAgain)
+{
+    const auto id = service->placeHold(makeCard(), berlin);
+    ASSERT_TRUE(id);
+    const int saves = store->saveCount();
+    store->setReadFailure(QStringLiteral("the event's file can't be read"));
+
+    EXPECT_FALSE(service->removeHold(*id, cardUUID));
+    EXPECT_EQ(service->lastError(), CalendarService::holdRemoveFailedText);
+    EXPECT_EQ(recorded().last(), QStringLiteral("failure:hold_remove_failed"));
+
+    EXPECT_FALSE(service->updateHold(*id, makeCard(), berlin));
+    EXPECT_EQ(service->lastError(), CalendarService::holdUpdateFailedText);
+    EXPECT_EQ(recorded().last(), QStringLiteral("failure:hold_update_failed"));
+
+    EXPECT_EQ(store->saveCount(), saves);
+    EXPECT_EQ(store->removeCount(), 0);
+    EXPECT_EQ(store->allEvents().size(), 1);
+}
+
 TEST_F(CalendarHoldsTest, ConfirmedEventsAndTheirUndo)
 {
     service->placeHold(makeCard(), berlin);

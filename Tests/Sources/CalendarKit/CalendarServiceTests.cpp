@@ -89,6 +89,38 @@ TEST_F(CalendarServiceTest, TheWindowRunsFromLocalMidnightsAcrossClockChanges)
     };
     for (const Case &c : cases)
         EXPECT_EQ(service->canOfferAvailability(c.from, c.to), c.offered) << c.from.toString(Qt::ISODate).toStdString();
+
+    // With events the store couldn't read, no free time is vouched for.
+    store->setEventsIncomplete(true);
+    service->refresh();
+    EXPECT_FALSE(service->canOfferAvailability(utc(2026, 4, 15, 9), utc(2026, 4, 15, 17)));
+    store->setEventsIncomplete(false);
+    service->refresh();
+    EXPECT_TRUE(service->canOfferAvailability(utc(2026, 4, 15, 9), utc(2026, 4, 15, 17)));
+}
+
+// In Santiago the clocks go forward at midnight on Sunday 2026-09-06: that
+// day starts at 01:00, every other day at its own midnight.
+TEST_F(CalendarServiceTest, DayBoundariesAfterASkippedMidnight)
+{
+    store->addCalendar(QStringLiteral("work"), QStringLiteral("Work"));
+    // Monday 00:00-01:00 local (UTC-3).
+    store->addEvent(event(QStringLiteral("early"), QStringLiteral("work"), utc(2026, 9, 7, 3), utc(2026, 9, 7, 4)));
+    store->setAuthorizationStatus(Platform::CalendarAuthorization::FullAccess);
+    CalendarService::Dependencies d;
+    d.store = store;
+    d.now = [] { return utc(2026, 9, 6, 15); }; // Sunday noon
+    d.scheduler = &scheduler;
+    d.calendar = [] { return Support::Calendar(QStringLiteral("America/Santiago")); };
+    d.defaults = &defaults;
+    CalendarService santiago(d);
+    santiago.refreshAccess();
+
+    EXPECT_TRUE(santiago.eventsOn(utc(2026, 9, 6, 15)).empty());
+    EXPECT_EQ(eventIDs(santiago.eventsOn(utc(2026, 9, 7, 15))), QStringList{"early"});
+    const DateInterval window = *santiago.loadedWindow();
+    EXPECT_EQ(window.start, utc(2026, 6, 8, 4));  // midnight, UTC-4
+    EXPECT_EQ(window.end, utc(2027, 3, 5, 3));    // midnight, UTC-3
 }
 
 TEST_F(CalendarServiceTest, EventsBecomeDayEvents)
@@ -265,6 +297,8 @@ TEST_F(CalendarServiceTest, TheFixtureFolderLoadsThroughTheLinuxStore)
     EXPECT_EQ(ny[0].start, utc(2026, 1, 15, 14));
     EXPECT_EQ(real.eventsOn(utc(2026, 1, 16, 12)).at(0).title, QStringLiteral("Untitled"));
     EXPECT_EQ(skipped.count(), 1);
+    // The folder holds a file that can't be read: its events may be busy time.
+    EXPECT_FALSE(real.canOfferAvailability(utc(2026, 1, 12, 8), utc(2026, 1, 12, 17)));
 
     // A hold placed through it lands in a new "Crayoned" calendar folder and
     // comes back as the card's own tentative event.
