@@ -1,5 +1,6 @@
 #include "Sources/Services/AuthService.h"
 
+#include "APPKit/Auth/AccountSessionPolicy.h"
 #include "APPKit/Support/Json.h"
 #include "APPKit/Support/UserDefaults.h"
 #include "Platform/Keychain.h"
@@ -127,7 +128,8 @@ QCoro::Task<std::optional<QString>> AuthService::lookup()
     }
     const Link link = co_await linkState();
     hold.release();
-    if (link != Link::NotLinked)
+    // A marker that couldn't be read may mean a linked account.
+    if (!AccountSessionPolicy::mayEstablishAnonymous(link != Link::NotLinked))
         co_return std::nullopt;
     co_return co_await establishSession();
 }
@@ -203,7 +205,7 @@ QCoro::Task<std::optional<QString>> AuthService::refreshSession()
         co_await keychain().remove(keychainService, sessionAccount);
         link = co_await linkState();
     }
-    if (link != Link::NotLinked)
+    if (!AccountSessionPolicy::mayEstablishAnonymous(link != Link::NotLinked))
         co_return std::nullopt; // a linked session is never replaced by an anonymous one
     co_return co_await establishSession();
 }

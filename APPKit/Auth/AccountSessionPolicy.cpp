@@ -1,0 +1,10 @@
+#include "APPKit/Auth/AccountSessionPolicy.h"
+
+namespace AccountSessionPolicy {
+
+bool mayEstablishAnonymous(bool hasLinkedAccount)
+{
+    return !hasLinkedAccount;
+}
+
+} // namespace AccountSessionPolicy
