@@ -7,3 +7,11 @@ void OnboardingModel::setImportState(const ImportState &state)
     m_importState = state;
     emit importStateChanged(m_importState);
 }
+
+void OnboardingModel::setShowingDemo(bool showing)
+{
+    if (showing == m_showingDemo)
+        return;
+    m_showingDemo = showing;
+    emit showingDemoChanged(m_showingDemo);
+}

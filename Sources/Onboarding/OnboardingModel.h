@@ -42,9 +42,15 @@ public:
     // Stores the value; observers hear of it only when it differs.
     void setImportState(const ImportState &state);
 
+    // True while the tour shows its demo board.
+    bool showingDemo() const { return m_showingDemo; }
+    void setShowingDemo(bool showing);
+
 signals:
     void importStateChanged(const OnboardingModel::ImportState &state);
+    void showingDemoChanged(bool showing);
 
 private:
     ImportState m_importState;
+    bool m_showingDemo = false;
 };
