@@ -426,21 +426,18 @@ struct AtspiAccessibility::Worker : std::enable_shared_from_this<Worker> {
         return std::nullopt;
     }
 
+    // The application's active top-level (a frame, or whatever role its
+    // toolkit gives a plain top-level); the only one when none is active, as
+    // on a display without a window manager.
     static Ref<AtspiAccessible> activeWindow(AtspiAccessible *application)
     {
         auto windows = childrenOf(application);
-        Ref<AtspiAccessible> only;
-        int count = 0;
-        for (auto &window : windows) {
-            if (!isWindowRole(roleOf(window.get())))
-                continue;
+        for (auto &window : windows)
             if (hasState(window.get(), ATSPI_STATE_ACTIVE))
                 return std::move(window);
-            ++count;
-            only = std::move(window);
-        }
-        // One window and no window manager to make it active: that one.
-        return count == 1 ? std::move(only) : Ref<AtspiAccessible>();
+        if (windows.size() == 1)
+            return std::move(windows.front());
+        return {};
     }
 
     Ref<AtspiAccessible> focusedElement(AtspiAccessible *application)
