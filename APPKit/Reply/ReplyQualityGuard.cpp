@@ -65,22 +65,28 @@ QString joinedText(const QList<ReplyTurn> &turns)
     return texts.join(QLatin1Char(' '));
 }
 
+// Runs of grapheme clusters whose first code point is alphabetic or numeric.
 QStringList split(const QString &text)
 {
     using namespace Support::Text;
     QStringList out;
-    QString current;
-    for (const QString &cluster : graphemes(text)) {
-        const char32_t first = QStringView(cluster).toUcs4().value(0);
+    const std::vector<qsizetype> b = graphemeBoundaries(text);
+    qsizetype start = -1;
+    for (size_t i = 0; i + 1 < b.size(); ++i) {
+        const qsizetype at = b[i];
+        char32_t first = text.at(at).unicode();
+        if (QChar::isHighSurrogate(first) && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+            first = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
         if (isAlphabetic(first) || isNumber(first)) {
-            current += cluster;
-        } else if (!current.isEmpty()) {
-            out.append(current);
-            current.clear();
+            if (start < 0)
+                start = at;
+        } else if (start >= 0) {
+            out.append(text.mid(start, at - start));
+            start = -1;
         }
     }
-    if (!current.isEmpty())
-        out.append(current);
+    if (start >= 0)
+        out.append(text.mid(start));
     return out;
 }
 
@@ -112,9 +118,11 @@ int longestCommonRun(const QStringList &a, const QStringList &b)
     return best;
 }
 
-QList<ReplyTurn> latestIncomingBlock(const ReplyContext &context)
+namespace {
+
+// Positions of the latest incoming block's turns in `turns`.
+QList<qsizetype> latestIncomingIndices(const QList<ReplyTurn> &turns)
 {
-    const QList<ReplyTurn> &turns = context.turns;
     if (turns.isEmpty() || turns.last().speaker != ReplySpeaker::counterpart)
         return {};
     qsizetype start = 0;
@@ -124,10 +132,20 @@ QList<ReplyTurn> latestIncomingBlock(const ReplyContext &context)
             break;
         }
     }
-    QList<ReplyTurn> block;
+    QList<qsizetype> block;
     for (qsizetype i = start; i < turns.size(); ++i)
         if (turns[i].speaker == ReplySpeaker::counterpart)
-            block.append(turns[i]);
+            block.append(i);
+    return block;
+}
+
+} // namespace
+
+QList<ReplyTurn> latestIncomingBlock(const ReplyContext &context)
+{
+    QList<ReplyTurn> block;
+    for (qsizetype i : latestIncomingIndices(context.turns))
+        block.append(context.turns[i]);
     return block;
 }
 
@@ -156,14 +174,24 @@ bool accepts(const QString &reply, const ReplyContext &context)
     if (T.isEmpty())
         return false;
 
+    // Each turn is tokenised once.
+    QList<QStringList> turnTokens;
+    turnTokens.reserve(context.turns.size());
     QStringList F;
-    for (const ReplyTurn &turn : context.turns)
+    for (const ReplyTurn &turn : context.turns) {
+        turnTokens.append(tokens(turn.text));
         if (turn.speaker == ReplySpeaker::counterpart)
-            F += tokens(turn.text);
+            F += turnTokens.last();
+    }
     if (F.isEmpty())
         return true;
 
-    const QList<ReplyTurn> block = latestIncomingBlock(context);
+    QList<ReplyTurn> block;
+    QStringList H;
+    for (qsizetype i : latestIncomingIndices(context.turns)) {
+        block.append(context.turns[i]);
+        H += turnTokens[i];
+    }
     const QSet<QString> replySet(T.begin(), T.end());
 
     // A bare acknowledgement does not answer a question.
@@ -197,15 +225,12 @@ bool accepts(const QString &reply, const ReplyContext &context)
     }
 
     // Echo of the other party.
-    QStringList H;
-    for (const ReplyTurn &turn : block)
-        H += tokens(turn.text);
     if (T == H || T == F)
         return false;
 
     // Repeat of the user.
-    for (const ReplyTurn &turn : context.turns)
-        if (turn.speaker == ReplySpeaker::user && tokens(turn.text) == T)
+    for (qsizetype i = 0; i < context.turns.size(); ++i)
+        if (context.turns[i].speaker == ReplySpeaker::user && turnTokens[i] == T)
             return false;
 
     if (T.size() < 6)

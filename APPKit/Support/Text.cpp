@@ -184,6 +184,11 @@ QStringList graphemes(const QString &text)
     return out;
 }
 
+std::vector<qsizetype> graphemeBoundaries(const QString &text)
+{
+    return boundaries(text);
+}
+
 qsizetype graphemeCount(const QString &text)
 {
     return qsizetype(boundaries(text).size()) - 1;

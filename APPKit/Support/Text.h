@@ -44,6 +44,8 @@ std::vector<char32_t> codePoints(const QString &text);
 
 // Grapheme clusters ("characters" as a user sees them).
 QStringList graphemes(const QString &text);
+// Their UTF-16 start offsets followed by the text's length (just {0} when empty).
+std::vector<qsizetype> graphemeBoundaries(const QString &text);
 qsizetype graphemeCount(const QString &text);
 QString graphemePrefix(const QString &text, qsizetype count);
 QString graphemeSuffix(const QString &text, qsizetype count);
