@@ -1,7 +1,9 @@
 // Dictation capture on the audio thread and the evidence export: the level
-// meter on one 1024-frame buffer (with the heap allocations it makes), and
+// meter on one 1024-frame buffer and the conversion of one second of 48 kHz
+// stereo to the speech format (each with the heap allocations it makes), and
 // encoding an export of 10,000 cards with their captured text.
 
+#include "APPKit/Capture/Resampler.h"
 #include "APPKit/Capture/SpectrumAnalyzer.h"
 #include "Sources/App/EvidenceExportDocument.h"
 
@@ -51,6 +53,25 @@ void BM_SpectrumProcess(benchmark::State &state)
     state.counters["allocs_per_buffer"] = double(allocations.load() - before) / double(state.iterations());
 }
 
+// One second of 48 kHz stereo in 1024-frame buffers, once the resampler runs.
+void BM_ResampleOneSecond(benchmark::State &state)
+{
+    constexpr int buffers = 47; // 47 × 1024 frames ≈ 1.003 s
+    const PcmBuffer buffer = voiceLikeBuffer(48000, 2);
+    Capture::Resampler resampler(48000, 2);
+    std::vector<std::int16_t> out;
+    out.reserve(1024);
+    resampler.convert(buffer, out);
+    const long long before = allocations.load();
+    for (auto _ : state) {
+        for (int i = 0; i < buffers; ++i) {
+            resampler.convert(buffer, out);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.counters["allocs_per_buffer"] = double(allocations.load() - before) / double(state.iterations() * buffers);
+}
+
 EvidenceExportDocument exportOf(int cardCount)
 {
     const QDateTime start(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
@@ -93,6 +114,7 @@ void BM_EvidenceExportEncode(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SpectrumProcess)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResampleOneSecond)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvidenceExportEncode)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
