@@ -233,4 +233,15 @@ QStringList candidatePaths(const QString &tool, const QString &home)
     return paths;
 }
 
+QString Target::brandName() const
+{
+    if (id == QLatin1String("claude-web") || id == QLatin1String("claude-cli"))
+        return QStringLiteral("claude");
+    if (id == QLatin1String("codex-cli"))
+        return QStringLiteral("codex");
+    if (id == QLatin1String("chatgpt-web"))
+        return QStringLiteral("chatgpt");
+    return id;
+}
+
 } // namespace Cards::CardHandoff

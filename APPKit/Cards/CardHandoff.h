@@ -30,6 +30,10 @@ struct Target {
     std::optional<QString> executable;  // command-line targets: the tool's file name
     QString hint;
 
+    // The artwork name of the target's provider: "claude" for both Claude
+    // targets, "codex", "chatgpt", else the id itself.
+    QString brandName() const;
+
     friend bool operator==(const Target &, const Target &) = default;
 };
 size_t qHash(const Target &target, size_t seed = 0);

@@ -1,0 +1,186 @@
+#include "Sources/DesignSystem/Artwork.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+#include <vector>
+
+namespace Artwork {
+
+namespace {
+
+QMutex g_mutex;
+QStringList g_folders;
+
+const QStringList defaultFolders{QStringLiteral(":/Images"), QStringLiteral(":/Brand")};
+
+bool isSvg(const QString &path) { return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive); }
+
+// One horizontal box pass of the given radius over premultiplied ARGB.
+void boxPass(const QImage &src, QImage &dst, int radius, bool horizontal)
+{
+    const int w = src.width();
+    const int h = src.height();
+    const int lines = horizontal ? h : w;
+    const int length = horizontal ? w : h;
+    const int window = 2 * radius + 1;
+    std::vector<int> sum(4);
+    for (int line = 0; line < lines; ++line) {
+        auto at = [&](const QImage &img, int i) -> QRgb {
+            i = std::clamp(i, 0, length - 1);
+            return horizontal ? reinterpret_cast<const QRgb *>(img.constScanLine(line))[i]
+                              : reinterpret_cast<const QRgb *>(img.constScanLine(i))[line];
+        };
+        int a = 0, r = 0, g = 0, b = 0;
+        for (int i = -radius; i <= radius; ++i) {
+            const QRgb p = at(src, i);
+            a += qAlpha(p); r += qRed(p); g += qGreen(p); b += qBlue(p);
+        }
+        for (int i = 0; i < length; ++i) {
+            const QRgb out = qRgba(r / window, g / window, b / window, a / window);
+            if (horizontal)
+                reinterpret_cast<QRgb *>(dst.scanLine(line))[i] = out;
+            else
+                reinterpret_cast<QRgb *>(dst.scanLine(i))[line] = out;
+            const QRgb add = at(src, i + radius + 1);
+            const QRgb drop = at(src, i - radius);
+            a += qAlpha(add) - qAlpha(drop); r += qRed(add) - qRed(drop);
+            g += qGreen(add) - qGreen(drop); b += qBlue(add) - qBlue(drop);
+        }
+    }
+}
+
+} // namespace
+
+QStringList searchFolders()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_folders.isEmpty() ? defaultFolders : g_folders;
+}
+
+void setSearchFolders(const QStringList &folders)
+{
+    QMutexLocker lock(&g_mutex);
+    g_folders = folders;
+}
+
+std::optional<QString> resourcePath(const QString &name, const QStringList &extensions)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return std::nullopt;
+    const QStringList folders = searchFolders();
+    for (const QString &extension : extensions)
+        for (const QString &folder : folders) {
+            const QString path = folder + QLatin1Char('/') + name + QLatin1Char('.') + extension;
+            if (QFile::exists(path))
+                return path;
+        }
+    return std::nullopt;
+}
+
+QImage load(const QString &path, QSize svgSize)
+{
+    if (!isSvg(path))
+        return QImage(path);
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    const QSize size = svgSize.isEmpty() ? renderer.defaultSize() : svgSize;
+    if (size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+namespace {
+
+QRectF fitted(const QSizeF &content, const QRectF &rect)
+{
+    if (content.isEmpty())
+        return rect;
+    const QSizeF size = content.scaled(rect.size(), Qt::KeepAspectRatio);
+    return QRectF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(), size.height());
+}
+
+} // namespace
+
+bool paintFile(QPainter &painter, const QString &path, const QRectF &rect, bool fit)
+{
+    if (isSvg(path)) {
+        QSvgRenderer renderer(path);
+        if (!renderer.isValid())
+            return false;
+        renderer.render(&painter, fit ? fitted(renderer.defaultSize(), rect) : rect);
+        return true;
+    }
+    const QImage image(path);
+    if (image.isNull())
+        return false;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(fit ? fitted(image.size(), rect) : rect, image);
+    painter.restore();
+    return true;
+}
+
+bool paintTemplate(QPainter &painter, const QString &path, const QRectF &rect, const QColor &color)
+{
+    if (rect.isEmpty())
+        return true;
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels((rect.size() * scale).toSize().expandedTo(QSize(1, 1)));
+    QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!paintFile(p, path, QRectF(QPointF(0, 0), QSizeF(pixels)), true))
+            return false;
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(mask.rect(), color);
+    }
+    mask.setDevicePixelRatio(scale);
+    painter.drawImage(rect.topLeft(), mask);
+    return true;
+}
+
+std::optional<QString> symbolPath(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return std::nullopt;
+    const QString path = QStringLiteral(":/Symbols/%1.svg").arg(name);
+    return QFile::exists(path) ? std::optional<QString>(path) : std::nullopt;
+}
+
+bool hasSymbol(const QString &name) { return symbolPath(name).has_value(); }
+
+bool paintSymbol(QPainter &painter, const QString &name, const QRectF &rect, const QColor &color)
+{
+    const auto path = symbolPath(name);
+    return path && paintTemplate(painter, *path, rect, color);
+}
+
+void blur(QImage &image, qreal radius)
+{
+    if (image.isNull() || radius <= 0)
+        return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Three box passes of this width approximate a Gaussian of σ = radius / 2
+    // per axis (the usual reading of a blur radius).
+    const qreal sigma = radius * image.devicePixelRatio() / 2.0;
+    const int box = std::max(1, int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) - 1.0) / 2));
+    QImage scratch(image.size(), image.format());
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(image, scratch, box, true);
+        boxPass(scratch, image, box, false);
+    }
+}
+
+} // namespace Artwork

@@ -1,0 +1,140 @@
+#include "Sources/DesignSystem/CrayonStroke.h"
+
+#include "Sources/DesignSystem/Artwork.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+CrayonGrain::CrayonGrain(const QString &seed)
+{
+    for (const char byte : seed.toUtf8())
+        state = (state ^ std::uint64_t(std::uint8_t(byte))) * prime;
+}
+
+double CrayonGrain::noise(std::int64_t index) const
+{
+    const std::uint64_t h = (state ^ (std::uint64_t(index) * indexMultiplier)) * prime;
+    return double(h % 2000) / 1000.0 - 1.0;
+}
+
+CrayonGrain CrayonGrain::lane(std::uint64_t k) const
+{
+    CrayonGrain g;
+    g.state = (state ^ (k * laneMultiplier)) * prime;
+    return g;
+}
+
+namespace CrayonStroke {
+
+namespace {
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+} // namespace
+
+double pressure(double t, bool closed)
+{
+    if (closed)
+        return 0.9 + 0.1 * std::sin(M_PI * t);
+    if (t < 0.62)
+        return 0.92 + 0.08 * std::sin(M_PI * t / 0.62);
+    const double u = (t - 0.62) / 0.38;
+    return 1 - 0.55 * u * u;
+}
+
+void draw(const QList<QPointF> &points, Sink &sink, const QColor &color, qreal thickness, const CrayonGrain &grain,
+          bool closed)
+{
+    const qsizetype n = points.size();
+    if (n < 2)
+        return;
+    sink.bloom(points, withOpacity(color, 0.16), thickness * 2.4, 2.5);
+
+    const CrayonGrain wobble = grain.lane(7);
+    const CrayonGrain faint = grain.lane(11);
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const double t = double(i) / double(n - 1);
+        const double width = std::max((1 + 0.1 * wobble.noise(i)) * pressure(t, closed) * thickness, 0.4);
+        const double opacity = (t > 0.15 && faint.unit(i) > 0.975) ? 0.55 : 0.88;
+        sink.segment(points[i], points[i + 1], withOpacity(color, opacity), width);
+    }
+    if (closed)
+        return;
+
+    const QPointF last = points[n - 1];
+    const QPointF d = last - points[n - 2];
+    const double len = std::max(std::hypot(d.x(), d.y()), 0.001);
+    const QPointF dir = d / len;
+    const QPointF sideDir(-dir.y(), dir.x());
+    const CrayonGrain alongLane = grain.lane(23), sideLane = grain.lane(29), radiusLane = grain.lane(31),
+                      alphaLane = grain.lane(37);
+    for (int j = 0; j < 5; ++j) {
+        const double along = 0.6 * thickness + alongLane.unit(j) * thickness * 3.2;
+        const double side = sideLane.noise(j) * thickness * 1.4;
+        const double r = (0.16 + 0.2 * radiusLane.unit(j)) * thickness;
+        const double alpha = 0.22 + 0.28 * alphaLane.unit(j);
+        sink.speck(last + dir * along + sideDir * side, r, withOpacity(color, alpha));
+    }
+}
+
+void draw(const QList<QPointF> &points, QPainter &painter, const QColor &color, qreal thickness,
+          const CrayonGrain &grain, bool closed)
+{
+    PainterSink sink(painter);
+    draw(points, sink, color, thickness, grain, closed);
+}
+
+void PainterSink::bloom(const QList<QPointF> &points, const QColor &color, qreal width, qreal blurRadius)
+{
+    QPainterPath path(points.first());
+    for (qsizetype i = 1; i < points.size(); ++i)
+        path.lineTo(points[i]);
+    const qreal margin = width + blurRadius * 2;
+    const QRectF area = path.boundingRect().adjusted(-margin, -margin, margin, margin);
+    const QTransform world = m_painter.worldTransform();
+    const qreal scale = std::max<qreal>(1.0, std::sqrt(std::abs(world.determinant())))
+        * (m_painter.device() ? m_painter.device()->devicePixelRatioF() : 1.0);
+    QImage layer((area.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(scale);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-area.topLeft());
+        QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        pen.setMiterLimit(10);
+        p.setPen(pen);
+        p.drawPath(path);
+    }
+    Artwork::blur(layer, blurRadius);
+    m_painter.drawImage(area.topLeft(), layer);
+}
+
+void PainterSink::segment(QPointF from, QPointF to, const QColor &color, qreal width)
+{
+    QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    m_painter.setPen(pen);
+    m_painter.drawLine(from, to);
+    m_painter.restore();
+}
+
+void PainterSink::speck(QPointF centre, qreal radius, const QColor &color)
+{
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(color);
+    m_painter.drawEllipse(centre, radius, radius);
+    m_painter.restore();
+}
+
+} // namespace CrayonStroke
