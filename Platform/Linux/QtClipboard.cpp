@@ -15,21 +15,36 @@ QtClipboard::QtClipboard(QObject *parent) : Clipboard(parent), m_clipboard(QGuiA
     });
 }
 
+namespace {
+// Targets of the X11 selection protocol itself, which the toolkit lists
+// beside the data formats; they are answered by whoever owns the clipboard
+// and are never data to save.
+bool isSelectionProtocolTarget(const QString &type)
+{
+    static const QStringList targets{QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
+                                     QStringLiteral("SAVE_TARGETS"), QStringLiteral("DELETE"), QStringLiteral("INCR"),
+                                     QStringLiteral("INSERT_SELECTION"), QStringLiteral("INSERT_PROPERTY")};
+    return targets.contains(type);
+}
+} // namespace
+
 std::optional<QList<ClipboardItem>> QtClipboard::items()
 {
     const QMimeData *mime = m_clipboard->mimeData(QClipboard::Clipboard);
     if (!mime)
         return std::nullopt;
     const QStringList types = mime->formats();
-    if (types.isEmpty())
-        return QList<ClipboardItem>{};
     ClipboardItem item;
     for (const QString &type : types) {
+        if (isSelectionProtocolTarget(type))
+            continue;
         // The clipboard can't tell empty data from a conversion that failed;
         // both count as unreadable.
         const QByteArray data = mime->data(type);
         item.formats.append({type, data.isEmpty() ? std::nullopt : std::optional<QByteArray>(data)});
     }
+    if (item.formats.isEmpty())
+        return QList<ClipboardItem>{};
     return QList<ClipboardItem>{item};
 }
 
