@@ -729,8 +729,10 @@ ICalendarFile::Expanded ICalendarFile::expand(const QDateTime &from, const QDate
     return out;
 }
 
-std::optional<CalendarEvent> ICalendarFile::event(const EventRef &ref, const Context &context) const
+std::optional<CalendarEvent> ICalendarFile::event(const EventRef &ref, const Context &context, bool *overBudget) const
 {
+    if (overBudget)
+        *overBudget = false;
     if (ref.series < 0 || size_t(ref.series) >= m_series.size())
         return std::nullopt;
     const Series &s = *m_series[size_t(ref.series)];
@@ -776,6 +778,8 @@ std::optional<CalendarEvent> ICalendarFile::event(const EventRef &ref, const Con
     for (const CalendarEvent &e : found)
         if (e.identifier == wanted)
             return e;
+    if (overBudget)
+        *overBudget = allowance.exhausted;
     return std::nullopt;
 }
 

@@ -77,7 +77,9 @@ public:
     QList<CalendarEvent> events(const QDateTime &from, const QDateTime &to, const Context &context) const;
     // The same, charged to a window query's budget.
     Expanded expand(const QDateTime &from, const QDateTime &to, const Context &context, Budget &window) const;
-    std::optional<CalendarEvent> event(const EventRef &ref, const Context &context) const;
+    // nullopt when the file has no such event, or (with *overBudget set) when
+    // the series is too long to expand as far as the instance.
+    std::optional<CalendarEvent> event(const EventRef &ref, const Context &context, bool *overBudget = nullptr) const;
 
     // Identifiers: "<base>", "<base>/s<n>" for the n-th further series of a
     // file, each followed by "/<recurrence id>" for an instance.

@@ -389,7 +389,13 @@ std::optional<CalendarEvent> VdirCalendarStore::event(const QString &identifier,
         fail(error, QStringLiteral("the event's file can't be read"));
         return std::nullopt;
     }
-    return entry.file->event(loc->ref, ICalendarFile::Context{loc->calendar, loc->calendar + QLatin1Char('/') + loc->fileName, local});
+    bool overBudget = false;
+    auto found = entry.file->event(
+        loc->ref, ICalendarFile::Context{loc->calendar, loc->calendar + QLatin1Char('/') + loc->fileName, local},
+        &overBudget);
+    if (overBudget)
+        fail(error, QStringLiteral("the event's series is too long to expand"));
+    return found;
 }
 
 bool VdirCalendarStore::saveEvent(CalendarEvent &event, QString *error)

@@ -576,6 +576,12 @@ TEST(VdirCalendarStore, RecurrencesBeyondTheBudgetAreCutAndReported)
     }
     ASSERT_EQ(reported.count(), 1);
     EXPECT_EQ(reported.at(0).at(0).toString(), path);
+
+    // An instance beyond what the budget reaches may exist: not "no such event".
+    QString error;
+    EXPECT_EQ(store.event(QStringLiteral("work/minutely.ics/20260601T000000Z"), &error), std::nullopt);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(store.event(QStringLiteral("work/minutely.ics/20251201T000500Z")));
 }
 
 // libical takes 30 February as a date; such an instance could never be
