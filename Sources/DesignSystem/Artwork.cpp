@@ -19,36 +19,54 @@ const QStringList defaultFolders{QStringLiteral(":/Images"), QStringLiteral(":/B
 
 bool isSvg(const QString &path) { return path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive); }
 
-// One horizontal box pass of the given radius over premultiplied ARGB.
-void boxPass(const QImage &src, QImage &dst, int radius, bool horizontal)
+// Box passes of the given radius over premultiplied ARGB, edges clamped.
+// Both walk rows in memory order: the vertical pass keeps running sums per
+// column instead of walking down columns.
+void boxPassHorizontal(const QImage &src, QImage &dst, int radius)
+{
+    const int w = src.width();
+    const int window = 2 * radius + 1;
+    for (int y = 0; y < src.height(); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
+        QRgb *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
+        int a = 0, r = 0, g = 0, b = 0;
+        for (int i = -radius; i <= radius; ++i) {
+            const QRgb p = in[std::clamp(i, 0, w - 1)];
+            a += qAlpha(p); r += qRed(p); g += qGreen(p); b += qBlue(p);
+        }
+        for (int x = 0; x < w; ++x) {
+            out[x] = qRgba(r / window, g / window, b / window, a / window);
+            const QRgb add = in[std::min(x + radius + 1, w - 1)];
+            const QRgb drop = in[std::max(x - radius, 0)];
+            a += qAlpha(add) - qAlpha(drop); r += qRed(add) - qRed(drop);
+            g += qGreen(add) - qGreen(drop); b += qBlue(add) - qBlue(drop);
+        }
+    }
+}
+
+void boxPassVertical(const QImage &src, QImage &dst, int radius)
 {
     const int w = src.width();
     const int h = src.height();
-    const int lines = horizontal ? h : w;
-    const int length = horizontal ? w : h;
     const int window = 2 * radius + 1;
-    std::vector<int> sum(4);
-    for (int line = 0; line < lines; ++line) {
-        auto at = [&](const QImage &img, int i) -> QRgb {
-            i = std::clamp(i, 0, length - 1);
-            return horizontal ? reinterpret_cast<const QRgb *>(img.constScanLine(line))[i]
-                              : reinterpret_cast<const QRgb *>(img.constScanLine(i))[line];
-        };
-        int a = 0, r = 0, g = 0, b = 0;
-        for (int i = -radius; i <= radius; ++i) {
-            const QRgb p = at(src, i);
-            a += qAlpha(p); r += qRed(p); g += qGreen(p); b += qBlue(p);
+    std::vector<int> sums(size_t(w) * 4, 0);
+    auto row = [&](int y) { return reinterpret_cast<const QRgb *>(src.constScanLine(std::clamp(y, 0, h - 1))); };
+    for (int i = -radius; i <= radius; ++i) {
+        const QRgb *in = row(i);
+        for (int x = 0; x < w; ++x) {
+            int *s = &sums[size_t(x) * 4];
+            s[0] += qAlpha(in[x]); s[1] += qRed(in[x]); s[2] += qGreen(in[x]); s[3] += qBlue(in[x]);
         }
-        for (int i = 0; i < length; ++i) {
-            const QRgb out = qRgba(r / window, g / window, b / window, a / window);
-            if (horizontal)
-                reinterpret_cast<QRgb *>(dst.scanLine(line))[i] = out;
-            else
-                reinterpret_cast<QRgb *>(dst.scanLine(i))[line] = out;
-            const QRgb add = at(src, i + radius + 1);
-            const QRgb drop = at(src, i - radius);
-            a += qAlpha(add) - qAlpha(drop); r += qRed(add) - qRed(drop);
-            g += qGreen(add) - qGreen(drop); b += qBlue(add) - qBlue(drop);
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
+        const QRgb *add = row(y + radius + 1);
+        const QRgb *drop = row(y - radius);
+        for (int x = 0; x < w; ++x) {
+            int *s = &sums[size_t(x) * 4];
+            out[x] = qRgba(s[1] / window, s[2] / window, s[3] / window, s[0] / window);
+            s[0] += qAlpha(add[x]) - qAlpha(drop[x]); s[1] += qRed(add[x]) - qRed(drop[x]);
+            s[2] += qGreen(add[x]) - qGreen(drop[x]); s[3] += qBlue(add[x]) - qBlue(drop[x]);
         }
     }
 }
@@ -178,8 +196,8 @@ void blur(QImage &image, qreal radius)
     const int box = std::max(1, int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) - 1.0) / 2));
     QImage scratch(image.size(), image.format());
     for (int pass = 0; pass < 3; ++pass) {
-        boxPass(image, scratch, box, true);
-        boxPass(scratch, image, box, false);
+        boxPassHorizontal(image, scratch, box);
+        boxPassVertical(scratch, image, box);
     }
 }
 

@@ -97,9 +97,11 @@ void PainterSink::bloom(const QList<QPointF> &points, const QColor &color, qreal
         path.lineTo(points[i]);
     const qreal margin = width + blurRadius * 2;
     const QRectF area = path.boundingRect().adjusted(-margin, -margin, margin, margin);
+    // The bloom is soft by nature: it is drawn and blurred at half the
+    // device resolution and scaled up, a quarter of the pixels to blur.
     const QTransform world = m_painter.worldTransform();
     const qreal scale = std::max<qreal>(1.0, std::sqrt(std::abs(world.determinant())))
-        * (m_painter.device() ? m_painter.device()->devicePixelRatioF() : 1.0);
+        * (m_painter.device() ? m_painter.device()->devicePixelRatioF() : 1.0) * 0.5;
     QImage layer((area.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(scale);
     layer.fill(Qt::transparent);
@@ -113,18 +115,19 @@ void PainterSink::bloom(const QList<QPointF> &points, const QColor &color, qreal
         p.drawPath(path);
     }
     Artwork::blur(layer, blurRadius);
-    m_painter.drawImage(area.topLeft(), layer);
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    m_painter.drawImage(area, layer);
+    m_painter.restore();
 }
 
 void PainterSink::segment(QPointF from, QPointF to, const QColor &color, qreal width)
 {
     QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
-    m_painter.save();
     m_painter.setRenderHint(QPainter::Antialiasing);
     m_painter.setPen(pen);
     m_painter.drawLine(from, to);
-    m_painter.restore();
 }
 
 void PainterSink::speck(QPointF centre, qreal radius, const QColor &color)
