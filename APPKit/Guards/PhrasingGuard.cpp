@@ -34,11 +34,37 @@ QString withoutApostrophes(QString text)
     return text;
 }
 
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 } // namespace
 
 QList<std::pair<qsizetype, qsizetype>> tokenSpans(const QString &text)
 {
     QList<std::pair<qsizetype, qsizetype>> spans;
+    if (isAscii(text)) {
+        // Every ASCII character is a cluster of its own (CR LF is one, but
+        // both are separators), so the text needs no segmentation.
+        qsizetype runStart = -1;
+        bool runHasWord = false;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const char16_t c = i < text.size() ? text.at(i).unicode() : u' ';
+            if (c == u'\'' || c == u':' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z')
+                || (c >= u'A' && c <= u'Z')) {
+                if (runStart < 0)
+                    runStart = i;
+                runHasWord = runHasWord || c != u'\'';
+            } else {
+                if (runStart >= 0 && runHasWord)
+                    spans.append({runStart, i});
+                runStart = -1;
+                runHasWord = false;
+            }
+        }
+        return spans;
+    }
     qsizetype offset = 0;
     qsizetype runStart = -1;
     bool runHasWord = false;
@@ -66,8 +92,11 @@ QList<std::pair<qsizetype, qsizetype>> tokenSpans(const QString &text)
 QStringList tokenize(const QString &text)
 {
     QStringList tokens;
-    for (const auto &[from, to] : tokenSpans(text))
-        tokens.append(withoutApostrophes(Support::Text::lowercased(text.mid(from, to - from))));
+    const bool ascii = isAscii(text);
+    for (const auto &[from, to] : tokenSpans(text)) {
+        const QString word = text.mid(from, to - from);
+        tokens.append(withoutApostrophes(ascii ? word.toLower() : Support::Text::lowercased(word)));
+    }
     return tokens;
 }
 
