@@ -23,3 +23,13 @@ public:
         return std::nullopt;
     }
 };
+
+// The reply calendar grounding's provider: its searches name no meeting
+// place, so it is never asked, and has no figures either.
+class ReplyNoTravel final : public TravelTimeProvider {
+public:
+    std::optional<double> travelTime(const Location &, const Location &, const QDateTime &) const override
+    {
+        return std::nullopt;
+    }
+};
