@@ -97,7 +97,18 @@ QString Calendar::systemZoneId()
 
 Calendar Calendar::current()
 {
-    return Calendar(systemZoneId());
+    return Calendar(systemZoneId()).withFirstWeekday(localeFirstWeekday(currentLocaleName()));
+}
+
+int Calendar::localeFirstWeekday(const QString &localeName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(localeName.toUtf8().constData());
+    std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(locale, status));
+    if (U_FAILURE(status) || !cal)
+        return 1;
+    const int weekday = int(cal->getFirstDayOfWeek(status));
+    return U_SUCCESS(status) && weekday >= 1 && weekday <= 7 ? weekday : 1;
 }
 
 bool Calendar::isKnownZone(const QString &timeZoneId)

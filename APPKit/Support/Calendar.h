@@ -28,8 +28,12 @@ class Calendar {
 public:
     // An unknown zone id falls back to GMT; use isKnownZone first where that matters.
     explicit Calendar(const QString &timeZoneId);
-    // The user's zone (TZ, then the system setting).
+    // The user's calendar: their zone (TZ, then the system setting) and the
+    // first weekday of their locale (currentLocaleName).
     static Calendar current();
+    // The first weekday ICU gives a locale ("en_US" 1 = Sunday, "de_DE" 2 =
+    // Monday); 1 for a locale ICU can't place.
+    static int localeFirstWeekday(const QString &localeName);
     static QString systemZoneId();
     static bool isKnownZone(const QString &timeZoneId);
 

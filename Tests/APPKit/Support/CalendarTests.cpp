@@ -54,6 +54,10 @@ TEST(Calendar, WeeksAndParts)
     const auto p = monday.parts(utc("2026-03-08T12:00:00"));
     EXPECT_EQ(p.weekday, 1); // Sunday
     EXPECT_EQ(p.day, 8);
+
+    EXPECT_EQ(Calendar::localeFirstWeekday(QStringLiteral("en_US")), 1);
+    EXPECT_EQ(Calendar::localeFirstWeekday(QStringLiteral("de_DE")), 2);
+    EXPECT_EQ(Calendar::localeFirstWeekday(QStringLiteral("ar_EG")), 7);
 }
 
 TEST(Calendar, ZonesAndFormatting)
