@@ -1,6 +1,7 @@
 #include "BoardCrypto.h"
 
 #include "APPKit/Support/Base64Url.h"
+#include "APPKit/Support/Hashing.h"
 #include "APPKit/Support/Json.h"
 #include "APPKit/Support/SecureRandom.h"
 
@@ -41,7 +42,8 @@ const EVP_CIPHER *aes256gcm()
 
 namespace detail {
 
-std::optional<QByteArray> sealBox(const QByteArray &plaintext, const BoardKey &key, const QByteArray &nonce)
+std::optional<QByteArray> sealBox(const QByteArray &plaintext, const BoardKey &key, const QByteArray &nonce,
+                                  const QByteArray &associatedData)
 {
     if (nonce.size() != nonceSize)
         return std::nullopt;
@@ -57,6 +59,10 @@ std::optional<QByteArray> sealBox(const QByteArray &plaintext, const BoardKey &k
         || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
         || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key.bytes()), bytesOf(nonce)) != 1)
         return std::nullopt;
+    int aadWritten = 0;
+    if (!associatedData.isEmpty()
+        && EVP_EncryptUpdate(ctx.get(), nullptr, &aadWritten, bytesOf(associatedData), int(associatedData.size())) != 1)
+        return std::nullopt;
     if (!plaintext.isEmpty() && EVP_EncryptUpdate(ctx.get(), out, &written, bytesOf(plaintext), int(plaintext.size())) != 1)
         return std::nullopt;
     if (EVP_EncryptFinal_ex(ctx.get(), out + written, &finalWritten) != 1 || written + finalWritten != plaintext.size())
@@ -68,18 +74,18 @@ std::optional<QByteArray> sealBox(const QByteArray &plaintext, const BoardKey &k
 
 } // namespace detail
 
-std::optional<QString> sealBytes(const QByteArray &plaintext, const BoardKey &key)
+std::optional<QString> sealBytes(const QByteArray &plaintext, const BoardKey &key, const QByteArray &associatedData)
 {
     const auto nonce = Support::secureRandomBytes(nonceSize);
     if (!nonce)
         return std::nullopt;
-    const auto box = detail::sealBox(plaintext, key, *nonce);
+    const auto box = detail::sealBox(plaintext, key, *nonce, associatedData);
     if (!box)
         return std::nullopt;
     return Support::Base64::encode(*box);
 }
 
-std::optional<QByteArray> openBytes(const QString &sealedText, const BoardKey &key)
+std::optional<QByteArray> openBytes(const QString &sealedText, const BoardKey &key, const QByteArray &associatedData)
 {
     const auto box = Support::Base64::decodeStrict(sealedText);
     if (!box || box->size() < minimumBoxSize)
@@ -98,6 +104,10 @@ std::optional<QByteArray> openBytes(const QString &sealedText, const BoardKey &k
     if (EVP_DecryptInit_ex(ctx.get(), aes256gcm(), nullptr, nullptr, nullptr) != 1
         || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, nonceSize, nullptr) != 1
         || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytesOf(key.bytes()), nonce) != 1)
+        return std::nullopt;
+    int aadWritten = 0;
+    if (!associatedData.isEmpty()
+        && EVP_DecryptUpdate(ctx.get(), nullptr, &aadWritten, bytesOf(associatedData), int(associatedData.size())) != 1)
         return std::nullopt;
     if (cipherSize > 0 && EVP_DecryptUpdate(ctx.get(), bytesOf(plaintext), &written, cipher, int(cipherSize)) != 1)
         return std::nullopt;
@@ -136,6 +146,27 @@ std::optional<QJsonValue> decodeJSON(const QByteArray &bytes)
     if (error.error != QJsonParseError::NoError || !wrapped.isArray() || wrapped.array().size() != 1)
         return std::nullopt;
     return wrapped.array().first();
+}
+
+QByteArray rowAssociatedData(const QUuid &id, bool deleted, const QDateTime &modifiedAt)
+{
+    // One line per field after a label that names the layout; the time as
+    // milliseconds since 1970, so any text form of the same instant agrees.
+    QByteArray data = QByteArrayLiteral("crayoned-board-row-v1\n");
+    data += Support::Json::formatUUIDLower(id).toLatin1();
+    data += deleted ? QByteArrayLiteral("\n1\n") : QByteArrayLiteral("\n0\n");
+    data += QByteArray::number(modifiedAt.toMSecsSinceEpoch());
+    return data;
+}
+
+QString groupID(const BoardKey &key)
+{
+    QByteArray digest = Support::sha256(QByteArrayLiteral("crayoned-board-group-v1") + '\0' + key.bytes()).left(16);
+    // Version 8 (a UUID of the application's own derivation) and the
+    // RFC 4122 variant, so the text is a well-formed UUID like a random group.
+    digest[6] = char((uchar(digest[6]) & 0x0F) | 0x80);
+    digest[8] = char((uchar(digest[8]) & 0x3F) | 0x80);
+    return Support::Json::formatUUIDLower(QUuid::fromRfc4122(digest));
 }
 
 QString formatTimestamp(const QDateTime &instant)

@@ -4,9 +4,16 @@
 //
 // A sealed text is the standard base64 (with padding, one line) of the box
 //     nonce (12 bytes) | AES-256-GCM ciphertext (n bytes) | tag (16 bytes)
-// with a fresh random nonce per seal and no associated data. The plaintext is
-// the compact JSON of the value, dates as whole-second UTC text with "Z" (the
-// project's JSON conventions).
+// with a fresh random nonce per seal. The plaintext is the compact JSON of the
+// value, dates as whole-second UTC text with "Z" (the project's JSON
+// conventions).
+//
+// A box may bind associated data: bytes that travel beside it in the clear
+// and that the tag covers, so the box opens only together with exactly those
+// bytes. A board row binds its note id, its deletion flag and its row time
+// (rowAssociatedData), so whoever stores the rows without the key can neither
+// re-file a box under another id, turn it into a deletion, nor move it to
+// another time.
 //
 // Nothing here throws, logs or keeps state; every function is safe on any
 // thread.
@@ -18,6 +25,7 @@
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
+#include <QUuid>
 #include <optional>
 
 namespace BoardCrypto {
@@ -39,9 +47,21 @@ struct OpenResult {
 };
 
 // The sealed text of the bytes; nothing when the generator or the cipher fails.
-std::optional<QString> sealBytes(const QByteArray &plaintext, const BoardKey &key);
-// The plaintext of an authentic sealed text; nothing when it is unreadable.
-std::optional<QByteArray> openBytes(const QString &sealedText, const BoardKey &key);
+std::optional<QString> sealBytes(const QByteArray &plaintext, const BoardKey &key,
+                                 const QByteArray &associatedData = {});
+// The plaintext of a sealed text that is authentic together with
+// `associatedData`; nothing when it is unreadable.
+std::optional<QByteArray> openBytes(const QString &sealedText, const BoardKey &key,
+                                    const QByteArray &associatedData = {});
+
+// What the box of a board row binds: its note id, its deletion flag and its
+// row time (to the millisecond, as the clear timestamp carries it).
+QByteArray rowAssociatedData(const QUuid &id, bool deleted, const QDateTime &modifiedAt);
+
+// The sync group of the board that `key` seals: a lower-case UUID text taken
+// from SHA-256 over a fixed label and the key, so every computer holding the
+// key (through its recovery code) names the same mailbox.
+QString groupID(const BoardKey &key);
 
 // The JSON text inside a box: compact UTF-8 of any JSON value.
 QByteArray encodeJSON(const QJsonValue &value);
@@ -50,16 +70,17 @@ std::optional<QJsonValue> decodeJSON(const QByteArray &bytes);
 
 // T provides `toJson()` giving a JSON value.
 template <typename T>
-std::optional<QString> seal(const T &value, const BoardKey &key)
+std::optional<QString> seal(const T &value, const BoardKey &key, const QByteArray &associatedData = {})
 {
-    return sealBytes(encodeJSON(QJsonValue(value.toJson())), key);
+    return sealBytes(encodeJSON(QJsonValue(value.toJson())), key, associatedData);
 }
 
 // `decode` maps a JSON value to std::optional<T>.
 template <typename T, typename Decode>
-OpenResult<T> inspectWith(const QString &sealedText, const BoardKey &key, Decode decode)
+OpenResult<T> inspectWith(const QString &sealedText, const BoardKey &key, Decode decode,
+                          const QByteArray &associatedData = {})
 {
-    const auto plaintext = openBytes(sealedText, key);
+    const auto plaintext = openBytes(sealedText, key, associatedData);
     if (!plaintext)
         return {OpenStatus::unreadableCiphertext, std::nullopt};
     const auto json = decodeJSON(*plaintext);
@@ -73,15 +94,16 @@ OpenResult<T> inspectWith(const QString &sealedText, const BoardKey &key, Decode
 
 // T provides `static T fromJson(const QJsonValue &)` that throws DecodeError.
 template <typename T>
-OpenResult<T> inspect(const QString &sealedText, const BoardKey &key)
+OpenResult<T> inspect(const QString &sealedText, const BoardKey &key, const QByteArray &associatedData = {})
 {
-    return inspectWith<T>(sealedText, key, [](const QJsonValue &v) { return Support::Json::tryDecode<T>(v); });
+    return inspectWith<T>(
+        sealedText, key, [](const QJsonValue &v) { return Support::Json::tryDecode<T>(v); }, associatedData);
 }
 
 template <typename T>
-std::optional<T> open(const QString &sealedText, const BoardKey &key)
+std::optional<T> open(const QString &sealedText, const BoardKey &key, const QByteArray &associatedData = {})
 {
-    return inspect<T>(sealedText, key).value;
+    return inspect<T>(sealedText, key, associatedData).value;
 }
 
 // The clear-text timestamps beside the boxes and the stored pull cursor:
@@ -92,7 +114,8 @@ std::optional<QDateTime> parseTimestamp(const QString &text);
 
 namespace detail {
 // The box for a given nonce (12 bytes); sealBytes draws the nonce itself.
-std::optional<QByteArray> sealBox(const QByteArray &plaintext, const BoardKey &key, const QByteArray &nonce);
+std::optional<QByteArray> sealBox(const QByteArray &plaintext, const BoardKey &key, const QByteArray &nonce,
+                                  const QByteArray &associatedData = {});
 } // namespace detail
 
 } // namespace BoardCrypto

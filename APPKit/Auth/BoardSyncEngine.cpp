@@ -91,7 +91,7 @@ BoardSyncOutcome BoardSyncEngine::finish(const ExchangeResult &result, Board::No
         return *refused;
     const Exchange &exchange = std::get<Exchange>(result);
     store->applyRemote(exchange.notes);
-    store->clearDirty(pushed.entries);
+    store->clearDirty(pushed.entries, pushed.generation);
     persistPull(exchange.now);
     return BoardSyncOutcome::succeeded();
 }
@@ -106,9 +106,11 @@ BoardSyncOutcome BoardSyncEngine::fail(const QString &kind, const QString &detai
 BoardSyncEngine::SealedSnapshot BoardSyncEngine::sealedSnapshot(const Board::NotesStore &store) const
 {
     SealedSnapshot snapshot;
+    snapshot.generation = store.dirtyGeneration();
     for (const Board::NotesStore::Entry &entry : store.dirtySnapshot()) {
         // A row that can't be sealed stays dirty and is tried again next time.
-        const auto sealed = BoardCrypto::seal(entry.note, m_key);
+        const auto sealed = BoardCrypto::seal(
+            entry.note, m_key, BoardCrypto::rowAssociatedData(entry.note.id(), entry.deleted, entry.modifiedAt));
         if (!sealed)
             continue;
         snapshot.rows.append(WireNote{Support::Json::formatUUIDLower(entry.note.id()), *sealed,
@@ -157,33 +159,44 @@ void BoardSyncEngine::openRow(const WireNote &row, Exchange &into, std::optional
     if (!newest || *updatedAt > *newest)
         newest = updatedAt;
 
-    const auto opened = BoardCrypto::inspectWith<Board::Note>(row.ciphertext, m_key, decodeNote);
-    switch (opened.status) {
-    case BoardCrypto::OpenStatus::unreadableCiphertext:
+    // The box opens only with the clear fields it was sealed with: a row
+    // re-filed under another id, flag or time (or under no id) was not written
+    // by a holder of this key for that row, and counts as one the key can't open.
+    const auto wireID = Support::Json::parseUUID(row.id);
+    if (!wireID) {
         ++into.unreadableCount;
         return;
-    case BoardCrypto::OpenStatus::incompatiblePayload:
-        ++into.openedCount;
-        return;
-    case BoardCrypto::OpenStatus::opened:
-        break;
     }
-
-    // The sealed note names the row it belongs to: a row filed under another
-    // id (or under no id) was not written by a holder of this key for that
-    // row, and is treated like one the key can't open.
-    const auto wireID = Support::Json::parseUUID(row.id);
-    if (!wireID || *wireID != opened.value->id()) {
+    const auto plaintext = BoardCrypto::openBytes(row.ciphertext, m_key,
+                                                  BoardCrypto::rowAssociatedData(*wireID, row.deleted, *updatedAt));
+    if (!plaintext) {
+        ++into.unreadableCount;
+        return;
+    }
+    // The sealed note names the row it belongs to as well.
+    const std::optional<QJsonValue> json = BoardCrypto::decodeJSON(*plaintext);
+    const QJsonObject object = json && json->isObject() ? json->toObject() : QJsonObject();
+    const QJsonValue sealedID = object.value(QStringLiteral("id"));
+    if (!sealedID.isUndefined() && Support::Json::parseUUID(sealedID.toString()) != wireID) {
         ++into.unreadableCount;
         return;
     }
     ++into.openedCount;
-    if (!row.deleted) {
-        into.notes.append({*opened.value, *updatedAt, false});
-    } else {
-        // What a deleted row held is never kept.
-        into.notes.append({Board::Note(*wireID, QString(), currentTime(), false, Board::Note::Kind::dictation), *updatedAt, true});
+
+    const Board::Note idOnly(*wireID, QString(), currentTime(), false, Board::Note::Kind::dictation);
+    if (row.deleted) {
+        // What a deleted row held is never kept, whatever its shape.
+        into.notes.append({idOnly, *updatedAt, true});
+        return;
     }
+    if (const auto note = json ? decodeNote(*json) : std::nullopt) {
+        into.notes.append({*note, *updatedAt, false});
+        return;
+    }
+    // A note of a shape this version can't read, from a newer one: kept
+    // verbatim by the store, so that nothing of it is lost.
+    if (!sealedID.isUndefined())
+        into.notes.append({idOnly, *updatedAt, false, object});
 }
 
 void BoardSyncEngine::persistPull(const QString &now)

@@ -8,9 +8,15 @@
 // a first sync: a full pull applied before anything is pushed.
 //
 // Pulls come in pages of at most 500 rows; a full page asks for the next one
-// from the page's newest row time, at most 20 requests an exchange. A row
-// that does not open under the key, or whose sealed note id differs from its
-// wire id, makes the whole exchange a key mismatch: nothing of it is applied.
+// from the page's newest row time, at most 20 requests an exchange.
+//
+// Each box binds its row's clear fields (note id, deletion flag, row time) as
+// associated data. A row that does not open under the key together with its
+// own clear fields, or whose sealed note id differs from its wire id, makes
+// the whole exchange a key mismatch: nothing of it is applied. A live row
+// that opens but holds a note in a shape this version can't read goes to the
+// store verbatim, which keeps it until a readable version replaces it; a
+// tombstone applies whatever the shape of the note it seals.
 //
 // The engine runs on the main thread, one operation at a time; a second call
 // while one runs answers at once. Keep the engine alive (a shared pointer held
@@ -108,6 +114,7 @@ private:
     struct SealedSnapshot {
         QList<WireNote> rows;
         QList<Board::NotesStore::Entry> entries; // as they went out, for clearDirty
+        quint64 generation = 0;                  // the store's dirty generation when taken
     };
 
     QCoro::Task<ExchangeResult> exchange(QList<WireNote> upserts, std::optional<QDateTime> cursor);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -54,6 +55,97 @@ QByteArray compactValue(const QJsonValue &value)
 bool bothCardRowsWithLogs(const Note &local, const Note &remote)
 {
     return local.kind == Note::Kind::card && local.card && remote.kind == Note::Kind::card && remote.card;
+}
+
+// The elements of a JSON array text, each as its own text, found by the
+// array's structure alone (strings, nesting, commas), so that an element Qt's
+// reader refuses does not take the others with it. Nothing when the text is
+// not one array.
+std::optional<QList<QByteArray>> splitArray(const QByteArray &text)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (text.startsWith("\xEF\xBB\xBF"))
+        i = 3;
+    while (i < n && isSpace(text[i]))
+        ++i;
+    if (i == n || text[i] != '[')
+        return std::nullopt;
+    ++i;
+    QList<QByteArray> elements;
+    QByteArray open; // brackets open inside the current element
+    qsizetype start = i;
+    bool inString = false;
+    bool closed = false;
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            open.append(c);
+        } else if (c == ']' || c == '}') {
+            if (open.isEmpty()) {
+                if (c == '}')
+                    return std::nullopt;
+                const QByteArray element = text.mid(start, i - start).trimmed();
+                if (element.isEmpty() && !elements.isEmpty())
+                    return std::nullopt; // a comma before the closing bracket
+                if (!element.isEmpty())
+                    elements.append(element);
+                closed = true;
+                ++i;
+                break;
+            }
+            if ((c == ']') != (open.back() == '['))
+                return std::nullopt;
+            open.chop(1);
+        } else if (c == ',' && open.isEmpty()) {
+            const QByteArray element = text.mid(start, i - start).trimmed();
+            if (element.isEmpty())
+                return std::nullopt;
+            elements.append(element);
+            start = i + 1;
+        }
+    }
+    if (!closed)
+        return std::nullopt;
+    for (; i < n; ++i) {
+        if (!isSpace(text[i]))
+            return std::nullopt;
+    }
+    return elements;
+}
+
+std::optional<QJsonValue> parseElement(const QByteArray &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + text + ']', &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().first();
+}
+
+// The id of the note of a row object, when it reads.
+std::optional<QUuid> keptRowID(const QJsonObject &row)
+{
+    return Support::Json::parseUUID(row.value(kNote).toObject().value(QStringLiteral("id")).toString());
+}
+
+std::optional<QJsonObject> parseObject(const QByteArray &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
 }
 
 } // namespace
@@ -170,59 +262,72 @@ void NotesStore::load()
         return;
     }
 
+    QList<Element> elements;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error == QJsonParseError::NoError && document.isArray()) {
-        const QJsonArray elements = document.array();
-        // The legacy form is a list of plain notes: no element is a row
-        // object with a "note" member.
-        const bool legacy = !elements.isEmpty()
-            && std::none_of(elements.begin(), elements.end(),
-                            [](const QJsonValue &v) { return v.isObject() && v.toObject().contains(kNote); });
-        if (!legacy) {
-            readCurrentForm(elements);
-            return;
-        }
-        if (readLegacyForm(elements))
-            return;
+        const QJsonArray array = document.array();
+        elements.reserve(array.size());
+        for (const QJsonValue &value : array)
+            elements.append(Element{value, {}});
+    } else if (const auto texts = splitArray(*bytes)) {
+        // An array Qt's reader refuses as a whole: read it element by element.
+        elements.reserve(texts->size());
+        for (const QByteArray &text : *texts)
+            elements.append(Element{parseElement(text), text});
+    } else {
+        setAside();
+        return;
     }
-    setAside();
+
+    // The legacy form is a list of plain notes: every element parses and
+    // none is a row object with a "note" member.
+    const bool legacy = !elements.isEmpty() && std::all_of(elements.begin(), elements.end(), [](const Element &e) {
+        return e.value && !(e.value->isObject() && e.value->toObject().contains(kNote));
+    });
+    if (!legacy) {
+        readCurrentForm(elements);
+        return;
+    }
+    if (!readLegacyForm(elements))
+        setAside();
 }
 
-void NotesStore::readCurrentForm(const QJsonArray &elements)
+void NotesStore::readCurrentForm(const QList<Element> &elements)
 {
-    for (const QJsonValue &element : elements) {
-        try {
-            appendEntry(Entry::fromJson(element));
-            continue;
-        } catch (const Support::Json::DecodeError &) {
-        }
-        try {
-            m_opaqueEntries.append(Cards::JSONValue::fromJson(element));
-        } catch (const Support::Json::DecodeError &) {
+    for (const Element &element : elements) {
+        if (element.value) {
+            try {
+                appendEntry(Entry::fromJson(*element.value));
+                continue;
+            } catch (const Support::Json::DecodeError &) {
+            }
+            m_keptRows.append(compactValue(*element.value));
+        } else {
+            m_keptRows.append(element.text);
         }
     }
-    if (!m_opaqueEntries.isEmpty()) {
-        setLoadFault(LoadFault::opaqueRows(m_opaqueEntries.size()));
-        report(QStringLiteral("notes_store_opaque_entries"), QString::number(m_opaqueEntries.size()));
+    if (!m_keptRows.isEmpty()) {
+        setLoadFault(LoadFault::opaqueRows(m_keptRows.size()));
+        report(QStringLiteral("notes_store_opaque_entries"), QString::number(m_keptRows.size()));
     }
 }
 
-bool NotesStore::readLegacyForm(const QJsonArray &elements)
+bool NotesStore::readLegacyForm(const QList<Element> &elements)
 {
     QList<Entry> rows;
     rows.reserve(elements.size());
     try {
-        for (const QJsonValue &element : elements) {
-            Note note = Note::fromJson(element);
+        for (const Element &element : elements) {
+            Note note = Note::fromJson(*element.value);
             const QDateTime created = note.createdAt();
             rows.append(Entry{std::move(note), created, false, true});
         }
     } catch (const Support::Json::DecodeError &) {
         return false;
     }
-    m_entries = std::move(rows);
-    m_encodedRows = QList<QByteArray>(m_entries.size());
+    for (Entry &row : rows)
+        appendEntry(std::move(row));
     persist();
     return true;
 }
@@ -257,39 +362,42 @@ bool NotesStore::persist()
         report(QStringLiteral("notes_store_write_failed"), *m_writeRefused);
         return false;
     }
-    // Only rows changed since the last save are encoded again.
-    m_encodedRows.resize(m_entries.size());
+    // Only rows changed since the last save are encoded again. A row that
+    // can't be encoded goes out as it last could (or not at all when it never
+    // could), reported once, so it never holds back the other rows.
     qsizetype total = 2;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        QByteArray &encoded = m_encodedRows[i];
-        if (encoded.isEmpty()) {
-            if (!encodable(m_entries.at(i))) {
+        RowState &state = m_rowStates[i];
+        if (state.encoded.isEmpty()) {
+            if (encodable(m_entries.at(i))) {
+                state.encoded = QJsonDocument(m_entries.at(i).toJson()).toJson(QJsonDocument::Compact);
+                state.lastGood = state.encoded;
+                state.encodeFailureReported = false;
+            } else if (!state.encodeFailureReported) {
+                state.encodeFailureReported = true;
                 report(QStringLiteral("notes_store_encode_failed"));
-                return false;
             }
-            encoded = QJsonDocument(m_entries.at(i).toJson()).toJson(QJsonDocument::Compact);
         }
-        total += encoded.size() + 1;
+        total += (state.encoded.isEmpty() ? state.lastGood : state.encoded).size() + 1;
     }
-    if (m_encodedOpaque.size() != m_opaqueEntries.size()) {
-        m_encodedOpaque.clear();
-        for (const Cards::JSONValue &opaque : std::as_const(m_opaqueEntries))
-            m_encodedOpaque.append(compactValue(opaque.toJson()));
-    }
-    for (const QByteArray &encoded : std::as_const(m_encodedOpaque))
-        total += encoded.size() + 1;
+    for (const QByteArray &kept : std::as_const(m_keptRows))
+        total += kept.size() + 1;
 
     // The readable rows in store order, then the rows kept verbatim.
     QByteArray file;
     file.reserve(total);
     file.append('[');
-    for (const QList<QByteArray> *part : {&m_encodedRows, &m_encodedOpaque}) {
-        for (const QByteArray &encoded : *part) {
-            if (file.size() > 1)
-                file.append(',');
-            file.append(encoded);
-        }
-    }
+    const auto add = [&file](const QByteArray &row) {
+        if (row.isEmpty())
+            return;
+        if (file.size() > 1)
+            file.append(',');
+        file.append(row);
+    };
+    for (const RowState &state : std::as_const(m_rowStates))
+        add(state.encoded.isEmpty() ? state.lastGood : state.encoded);
+    for (const QByteArray &kept : std::as_const(m_keptRows))
+        add(kept);
     file.append(']');
 
     QString error;
@@ -302,14 +410,29 @@ bool NotesStore::persist()
 
 void NotesStore::appendEntry(Entry entry)
 {
+    RowState state;
+    if (entry.dirty)
+        state.dirtyGeneration = ++m_dirtyGeneration;
     m_entries.append(std::move(entry));
-    m_encodedRows.append(QByteArray());
+    m_rowStates.append(state);
 }
 
 NotesStore::Entry &NotesStore::mutableEntry(qsizetype index)
 {
-    m_encodedRows[index].clear();
+    m_rowStates[index].encoded.clear();
     return m_entries[index];
+}
+
+void NotesStore::removeEntry(qsizetype index)
+{
+    m_entries.removeAt(index);
+    m_rowStates.removeAt(index);
+}
+
+void NotesStore::markDirty(qsizetype index)
+{
+    mutableEntry(index).dirty = true;
+    m_rowStates[index].dirtyGeneration = ++m_dirtyGeneration;
 }
 
 void NotesStore::upsertLocal(const Note &note)
@@ -321,9 +444,8 @@ void NotesStore::upsertLocal(const Note &note)
 
 void NotesStore::touch(qsizetype index)
 {
-    Entry &entry = mutableEntry(index);
-    entry.modifiedAt = m_environment.now();
-    entry.dirty = true;
+    mutableEntry(index).modifiedAt = m_environment.now();
+    markDirty(index);
     emit entriesChanged();
     persist();
 }
@@ -333,6 +455,16 @@ qsizetype NotesStore::firstIndex(const QUuid &id, bool includeTombstones) const
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const Entry &entry = m_entries.at(i);
         if (entry.note.id() == id && (includeTombstones || !entry.deleted))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype NotesStore::keptIndex(const QUuid &id) const
+{
+    for (qsizetype i = 0; i < m_keptRows.size(); ++i) {
+        const auto row = parseObject(m_keptRows.at(i));
+        if (row && keptRowID(*row) == id)
             return i;
     }
     return -1;
@@ -407,10 +539,9 @@ QList<Note> NotesStore::search(const QString &query) const
     QList<Note> all = notes();
     if (query.isEmpty())
         return all;
-    const QString needle = Support::Text::nfc(Support::Text::lowercased(query));
-    all.removeIf([&](const Note &note) {
-        return !Support::Text::nfc(Support::Text::lowercased(note.text)).contains(needle);
-    });
+    const QString locale = m_environment.locale ? *m_environment.locale : QLocale().bcp47Name();
+    const QString needle = Support::Text::caseless(query, locale);
+    all.removeIf([&](const Note &note) { return !Support::Text::caseless(note.text, locale).contains(needle); });
     return all;
 }
 
@@ -504,8 +635,23 @@ void NotesStore::applyRemote(const QList<RemoteRow> &rows)
 {
     bool changed = false;
     for (const RemoteRow &remote : rows) {
+        if (remote.unknownNote) {
+            if (keepUnknown(remote)) {
+                changed = true;
+                emit entriesChanged();
+            }
+            continue;
+        }
         const qsizetype index = firstIndex(remote.note.id(), true);
         if (index < 0) {
+            // A later version of a row kept verbatim.
+            if (const qsizetype kept = keptIndex(remote.note.id()); kept >= 0) {
+                if (applyToKept(kept, remote)) {
+                    changed = true;
+                    emit entriesChanged();
+                }
+                continue;
+            }
             // A tombstone of a row this board never had is not kept.
             if (!remote.deleted) {
                 appendEntry(Entry{remote.note, remote.modifiedAt, false, false});
@@ -517,6 +663,7 @@ void NotesStore::applyRemote(const QList<RemoteRow> &rows)
 
         const Entry before = m_entries.at(index);
         Entry after = before;
+        bool marked = false;
         const bool newer = remote.modifiedAt > before.modifiedAt;
         if (remote.deleted) {
             if (newer) {
@@ -548,6 +695,7 @@ void NotesStore::applyRemote(const QList<RemoteRow> &rows)
                     // union goes out with the next push.
                     after.modifiedAt = m_environment.now();
                     after.dirty = true;
+                    marked = true;
                 }
             }
         } else if (newer) {
@@ -557,6 +705,8 @@ void NotesStore::applyRemote(const QList<RemoteRow> &rows)
         if (after == before)
             continue;
         mutableEntry(index) = std::move(after);
+        if (marked)
+            markDirty(index);
         changed = true;
         emit entriesChanged();
     }
@@ -564,7 +714,57 @@ void NotesStore::applyRemote(const QList<RemoteRow> &rows)
         persist();
 }
 
-void NotesStore::clearDirty(const QList<Entry> &pushed)
+bool NotesStore::applyToKept(qsizetype kept, const RemoteRow &remote)
+{
+    QJsonObject row = parseObject(m_keptRows.at(kept)).value_or(QJsonObject());
+    const auto keptAt = Support::Json::parseDate(row.value(kModifiedAt).toString());
+    if (keptAt && remote.modifiedAt <= *keptAt)
+        return false;
+    if (remote.deleted) {
+        // The tombstone of a row this version can't read: the row stays as it
+        // was sent, marked deleted from the tombstone's time.
+        row.insert(kModifiedAt, Support::Json::formatDate(remote.modifiedAt));
+        row.insert(kDeleted, true);
+        row.insert(kDirty, false);
+        const QByteArray text = QJsonDocument(row).toJson(QJsonDocument::Compact);
+        if (text == m_keptRows.at(kept))
+            return false;
+        m_keptRows[kept] = text;
+        return true;
+    }
+    m_keptRows.removeAt(kept);
+    appendEntry(Entry{remote.note, remote.modifiedAt, false, false});
+    return true;
+}
+
+bool NotesStore::keepUnknown(const RemoteRow &remote)
+{
+    const QJsonObject row{{kNote, *remote.unknownNote},
+                          {kModifiedAt, Support::Json::formatDate(remote.modifiedAt)},
+                          {kDeleted, false},
+                          {kDirty, false}};
+    const QByteArray text = QJsonDocument(row).toJson(QJsonDocument::Compact);
+    const QUuid id = remote.note.id();
+    if (const qsizetype kept = keptIndex(id); kept >= 0) {
+        const auto keptAt = Support::Json::parseDate(parseObject(m_keptRows.at(kept))->value(kModifiedAt).toString());
+        if ((keptAt && remote.modifiedAt <= *keptAt) || m_keptRows.at(kept) == text)
+            return false;
+        m_keptRows[kept] = text;
+        return true;
+    }
+    if (const qsizetype index = firstIndex(id, true); index >= 0) {
+        // A newer version of a readable row, in a shape this version can't
+        // read: it takes the row's place, as any newer copy of a row that
+        // can't be merged does.
+        if (remote.modifiedAt <= m_entries.at(index).modifiedAt)
+            return false;
+        removeEntry(index);
+    }
+    m_keptRows.append(text);
+    return true;
+}
+
+void NotesStore::clearDirty(const QList<Entry> &pushed, quint64 markedUpTo)
 {
     bool changed = false;
     for (const Entry &sent : pushed) {
@@ -572,8 +772,9 @@ void NotesStore::clearDirty(const QList<Entry> &pushed)
         if (index < 0)
             continue;
         const Entry &entry = m_entries.at(index);
-        // A row changed while the push was in flight keeps its mark.
-        if (entry.dirty && entry.modifiedAt == sent.modifiedAt) {
+        // A row changed or marked again while the push was in flight keeps
+        // its mark.
+        if (entry.dirty && entry.modifiedAt == sent.modifiedAt && m_rowStates.at(index).dirtyGeneration <= markedUpTo) {
             mutableEntry(index).dirty = false;
             changed = true;
         }
@@ -585,12 +786,14 @@ void NotesStore::clearDirty(const QList<Entry> &pushed)
 
 void NotesStore::markAllDirty()
 {
+    // Rows already dirty are marked again too: a push in flight must not
+    // clear this mark.
     bool changed = false;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (!m_entries.at(i).deleted && !m_entries.at(i).dirty) {
-            mutableEntry(i).dirty = true;
-            changed = true;
-        }
+        if (m_entries.at(i).deleted)
+            continue;
+        changed = changed || !m_entries.at(i).dirty;
+        markDirty(i);
     }
     if (changed)
         emit entriesChanged();

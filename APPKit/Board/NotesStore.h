@@ -14,7 +14,11 @@
 //    store starts empty (copied when it cannot be moved, kept in place and
 //    left alone when neither works);
 //  - rows this version cannot read are kept verbatim and written back behind
-//    the readable ones;
+//    the readable ones (an element of the file that doesn't even parse, such
+//    as a number beyond a double, is kept as the text it was); only a file
+//    that isn't a JSON array at all is set aside;
+//  - a row that can't be encoded keeps its last good encoding in the file (a
+//    row that never had one is left out), so the other rows still save;
 //  - every write is atomic: a failed write leaves the old file whole and is
 //    reported as "notes_store_write_failed".
 
@@ -76,6 +80,11 @@ public:
         Note note;
         QDateTime modifiedAt;
         bool deleted = false;
+        // A live row written by a newer version in a shape this one can't
+        // read: its note JSON exactly as it came. `note` then carries only
+        // the row's id. The store keeps such a row verbatim beside its other
+        // unreadable rows until a readable version or a tombstone replaces it.
+        std::optional<QJsonObject> unknownNote = std::nullopt;
     };
 
     using FailureHandler = std::function<void(const QString &kind, const std::optional<QString> &detail)>;
@@ -97,6 +106,9 @@ public:
     struct Environment {
         Support::Now now;
         FileSystem files;
+        // The user's locale for letter case in search (an ICU or BCP 47
+        // name); the system's when absent.
+        std::optional<QString> locale = std::nullopt;
 
         // The system clock and the real files.
         static Environment live();
@@ -145,7 +157,8 @@ public:
     std::optional<Cards::Card> card(const QUuid &id) const;
     // Any row with the id, tombstones included.
     bool hasEntry(const QUuid &id) const;
-    // The notes whose text contains the query, ignoring letter case; an empty
+    // The notes whose text contains the query, ignoring letter case under the
+    // user's locale (full case folding: "STRASSE" finds "Straße"); an empty
     // query gives all notes. A query of blanks is searched as it is.
     QList<Note> search(const QString &query) const;
 
@@ -176,12 +189,21 @@ public:
     // by the later change time, tombstones by time. Saves once when anything
     // changed.
     void applyRemote(const QList<RemoteRow> &rows);
+    // Every dirty mark has a generation; a snapshot taken now holds every
+    // mark up to this one.
+    quint64 dirtyGeneration() const { return m_dirtyGeneration; }
     // Clears the mark of each pushed row (as it was in the snapshot that went
-    // out) whose row still has the same modifiedAt; a row changed since stays
+    // out) when the row still has the same modifiedAt and was not marked
+    // again after `markedUpTo` (the dirtyGeneration() when the snapshot was
+    // taken): a row changed or marked while the push was in flight stays
     // dirty. Always saves.
-    void clearDirty(const QList<Entry> &pushed);
+    void clearDirty(const QList<Entry> &pushed, quint64 markedUpTo);
     // Marks every live row dirty. Always saves.
     void markAllDirty();
+
+    // The rows kept verbatim (unreadable rows of the file and rows of an
+    // unknown shape pulled by sync), as the JSON text written for each.
+    const QList<QByteArray> &keptRows() const { return m_keptRows; }
 
 signals:
     void entriesChanged();
@@ -189,31 +211,50 @@ signals:
     void onFailureChanged();
 
 private:
+    // One element of the file: its value when it parses, else its text.
+    struct Element {
+        std::optional<QJsonValue> value;
+        QByteArray text;
+    };
+
     void load();
-    void readCurrentForm(const QJsonArray &elements);
-    bool readLegacyForm(const QJsonArray &elements);
+    void readCurrentForm(const QList<Element> &elements);
+    bool readLegacyForm(const QList<Element> &elements);
     void setAside();
     void setLoadFault(const LoadFault &fault);
     void report(const QString &kind, const std::optional<QString> &detail = std::nullopt) const;
     bool persist();
     void upsertLocal(const Note &note);
-    // The only ways rows are added or changed: each keeps the cache of
-    // encoded rows in step.
+    // The only ways rows are added, changed or taken out of `m_entries`: each
+    // keeps the per-row state in step.
     void appendEntry(Entry entry);
     Entry &mutableEntry(qsizetype index);
+    void removeEntry(qsizetype index);
+    void markDirty(qsizetype index);
     void touch(qsizetype index);
     qsizetype firstIndex(const QUuid &id, bool includeTombstones) const;
+    // The kept row whose note has the id, or -1.
+    qsizetype keptIndex(const QUuid &id) const;
+    // Settles a pulled row against a kept row of the same id; whether it changed.
+    bool applyToKept(qsizetype kept, const RemoteRow &remote);
+    bool keepUnknown(const RemoteRow &remote);
 
     QString m_filePath;
     Support::Calendar m_calendar;
     FailureHandler m_onFailure;
     Environment m_environment;
     QList<Entry> m_entries;
-    QList<Cards::JSONValue> m_opaqueEntries;
-    // Compact JSON of each row as last saved, parallel to m_entries; empty
-    // while a row has changed since.
-    QList<QByteArray> m_encodedRows;
-    QList<QByteArray> m_encodedOpaque;
+    // Per row, parallel to m_entries.
+    struct RowState {
+        QByteArray encoded;  // compact JSON as last saved; empty while the row has changed since
+        QByteArray lastGood; // the last encoding that succeeded
+        quint64 dirtyGeneration = 0;
+        bool encodeFailureReported = false;
+    };
+    QList<RowState> m_rowStates;
+    // JSON text of each row kept verbatim, in file order.
+    QList<QByteArray> m_keptRows;
+    quint64 m_dirtyGeneration = 0;
     std::optional<LoadFault> m_loadFault;
     // Set when the file on disk must not be written over; the reason.
     std::optional<QString> m_writeRefused;

@@ -102,7 +102,7 @@ void BM_FirstSave(benchmark::State &state)
         state.PauseTiming();
         NotesStore store(board().path, utcCalendar);
         state.ResumeTiming();
-        store.clearDirty({});
+        store.clearDirty({}, store.dirtyGeneration());
     }
 }
 
@@ -111,7 +111,7 @@ void BM_FirstSave(benchmark::State &state)
 void BM_ChangeOneRowAndSave(benchmark::State &state)
 {
     NotesStore store(board().path, utcCalendar);
-    store.clearDirty({});
+    store.clearDirty({}, store.dirtyGeneration());
     const QUuid id = store.entries().at(cardCount / 2).note.id();
     QDateTime at(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     for (auto _ : state) {
@@ -124,9 +124,9 @@ void BM_ChangeOneRowAndSave(benchmark::State &state)
 void BM_Save(benchmark::State &state)
 {
     NotesStore store(board().path, utcCalendar);
-    store.clearDirty({});
+    store.clearDirty({}, store.dirtyGeneration());
     for (auto _ : state)
-        store.clearDirty({});
+        store.clearDirty({}, store.dirtyGeneration());
 }
 
 // The sorted card list that views rebuild after each change.

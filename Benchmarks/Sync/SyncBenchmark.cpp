@@ -72,7 +72,7 @@ void BM_SealRows(benchmark::State &state)
     const QList<Note> &rows = notes();
     for (auto _ : state) {
         for (const Note &note : rows)
-            benchmark::DoNotOptimize(BoardCrypto::seal(note, key));
+            benchmark::DoNotOptimize(BoardCrypto::seal(note, key, BoardCrypto::rowAssociatedData(note.id(), false, note.createdAt())));
     }
     state.counters["rows"] = rowCount;
 }
@@ -98,11 +98,14 @@ void BM_SealAndOpenRowBytes(benchmark::State &state)
 void BM_OpenRows(benchmark::State &state)
 {
     QStringList sealed;
-    for (const Note &note : notes())
-        sealed.append(*BoardCrypto::seal(note, key));
+    QList<QByteArray> bound;
+    for (const Note &note : notes()) {
+        bound.append(BoardCrypto::rowAssociatedData(note.id(), false, note.createdAt()));
+        sealed.append(*BoardCrypto::seal(note, key, bound.constLast()));
+    }
     for (auto _ : state) {
-        for (const QString &text : sealed) {
-            auto opened = BoardCrypto::open<Note>(text, key);
+        for (qsizetype i = 0; i < sealed.size(); ++i) {
+            auto opened = BoardCrypto::open<Note>(sealed.at(i), key, bound.at(i));
             if (!opened) {
                 state.SkipWithError("a row did not open");
                 return;
@@ -169,7 +172,8 @@ void BM_FirstSyncPullingTheBoard(benchmark::State &state)
     const QString group = QStringLiteral("pull");
     for (int i = 0; i < pullCount; ++i) {
         const Note &note = notes()[i];
-        backend.mailbox.put(group, WireNote{Support::Json::formatUUIDLower(note.id()), *BoardCrypto::seal(note, key),
+        const QByteArray bound = BoardCrypto::rowAssociatedData(note.id(), false, note.createdAt());
+        backend.mailbox.put(group, WireNote{Support::Json::formatUUIDLower(note.id()), *BoardCrypto::seal(note, key, bound),
                                             BoardCrypto::formatTimestamp(note.createdAt()), false}
                                        .toJson());
     }

@@ -15,6 +15,19 @@ NotesSync::NotesSync(Environment environment, QObject *parent)
 
 NotesSync::~NotesSync() = default;
 
+QString NotesSync::issueText(Issue issue)
+{
+    switch (issue) {
+    case Issue::transport:
+        return QStringLiteral("Couldn't reach the sync service; it will try again by itself.");
+    case Issue::encryptionKeyMismatch:
+        // Keys don't travel between computers through the keychain here: the
+        // recovery code is the way.
+        return QStringLiteral("Your board is encrypted with another computer's key: import the recovery code from that computer.");
+    }
+    return {};
+}
+
 Support::UserDefaults &NotesSync::defaults() const
 {
     return m_environment.defaults ? *m_environment.defaults : Support::UserDefaults::standard();
@@ -74,29 +87,30 @@ QCoro::Task<std::shared_ptr<BoardSyncEngine>> NotesSync::currentEngine()
     if (m_engine)
         co_return std::shared_ptr<BoardSyncEngine>(m_engine);
     QPointer<NotesSync> self(this);
-    const auto key = co_await m_identity.key();
+    const auto identity = co_await m_identity.identity();
     if (!self)
         co_return std::shared_ptr<BoardSyncEngine>();
-    SyncIdentity::Lookup<QString> group;
-    if (key) {
-        group = co_await m_identity.groupID();
-        if (!self)
-            co_return std::shared_ptr<BoardSyncEngine>();
-    }
     const BoardSyncEngine::FailureHandler record = m_environment.recordFailure
         ? m_environment.recordFailure
         : BoardSyncEngine::FailureHandler([](const QString &kind, const std::optional<QString> &detail) { Analytics::failure(kind, detail); });
-    if (!key || !group) {
+    if (!identity) {
         // Nothing is made in place of a secret that can't be read.
-        record(BoardSyncFailure::failed, key ? group.failure : key.failure);
+        record(BoardSyncFailure::failed, identity.failure);
         co_return std::shared_ptr<BoardSyncEngine>();
+    }
+    if (identity.value->groupMoved) {
+        // The board moves to its key's own group: a full pull there, and
+        // every live row pushed to it.
+        m_cursorCleared = true;
+        if (m_store)
+            m_store->markAllDirty();
     }
     // The cursor goes again here: a sync that was running when it was
     // cleared may have stored it since.
     if (m_cursorCleared)
         defaults().remove(lastPullKey);
     m_cursorCleared = false;
-    auto engine = std::make_shared<BoardSyncEngine>(transport(), *key.value, *group.value, lastPullKey,
+    auto engine = std::make_shared<BoardSyncEngine>(transport(), identity.value->key, identity.value->groupID, lastPullKey,
                                                     BoardSyncEnvironment{m_environment.defaults, m_environment.now});
     engine->onFailure = record;
     m_engine = engine;
@@ -170,12 +184,9 @@ QCoro::Task<NotesSync::RecoveryImportOutcome> NotesSync::importRecoveryCode(QStr
         return outcome;
     };
 
-    const auto group = co_await m_identity.groupID();
-    if (!self || !group)
-        co_return finish(RecoveryImportOutcome::failed);
-    // Check the key against the mailbox before adopting it. This check
-    // records no analytics failure.
-    auto checker = std::make_shared<BoardSyncEngine>(transport(), *key, *group.value, preflightKey,
+    // Check the key against its board's mailbox before adopting it. This
+    // check records no analytics failure.
+    auto checker = std::make_shared<BoardSyncEngine>(transport(), *key, BoardCrypto::groupID(*key), preflightKey,
                                                      BoardSyncEnvironment{m_environment.defaults, m_environment.now});
     const BoardKeyVerificationOutcome verdict = co_await checker->verifyRemoteKey();
     if (!self)
@@ -198,6 +209,8 @@ QCoro::Task<NotesSync::RecoveryImportOutcome> NotesSync::importRecoveryCode(QStr
     resetEngine();
     if (!m_store)
         co_return finish(RecoveryImportOutcome::savedOffline);
+    // The first sync on the new key merges what its board holds into this
+    // one and pushes every local row there.
     m_store->markAllDirty();
     const BoardSyncOutcome outcome = co_await runSync();
     if (!self)

@@ -9,7 +9,10 @@
 //
 // The engine is made on demand from the keychain (SyncIdentity). When the
 // keychain can't give the board key or the group, the sync fails as a
-// transport problem and nothing is made or stored in their place.
+// transport problem and nothing is made or stored in their place. The group
+// follows from the key, so importing another computer's recovery code joins
+// its board: what that board holds merges into this one, and every local row
+// is pushed to it.
 //
 // Main thread only.
 
@@ -56,6 +59,8 @@ public:
         transport,             // the backend could not be reached or answered with an error
         encryptionKeyMismatch, // the mailbox holds rows this device's key can't open
     };
+    // The one sentence that tells the user about an issue.
+    static QString issueText(Issue issue);
 
     enum class RecoveryImportOutcome {
         succeeded,   // key checked and stored, and the following sync succeeded

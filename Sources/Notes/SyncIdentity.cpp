@@ -1,10 +1,9 @@
 #include "SyncIdentity.h"
 
+#include "APPKit/Auth/BoardCrypto.h"
 #include "APPKit/Support/Json.h"
 #include "Platform/Keychain.h"
 
-#include <QStringDecoder>
-#include <QUuid>
 
 Platform::Keychain &SyncIdentity::keychain() const
 {
@@ -40,30 +39,34 @@ QCoro::Task<SyncIdentity::Lookup<BoardKey>> SyncIdentity::key() const
     const auto written = co_await keychain().write(service, keyAccount, fresh->bytes());
     if (!written.ok)
         co_return Lookup<BoardKey>{std::nullopt, QStringLiteral("a new board key could not be stored: ") + written.error};
+    // The group goes with it; one that can't be stored now is stored when
+    // the identity is next read.
+    co_await keychain().write(service, groupAccount, BoardCrypto::groupID(*fresh).toUtf8());
     co_return Lookup<BoardKey>{std::move(fresh), {}};
 }
 
-QCoro::Task<SyncIdentity::Lookup<QString>> SyncIdentity::groupID() const
+QCoro::Task<SyncIdentity::Lookup<SyncIdentity::Identity>> SyncIdentity::identity() const
 {
+    auto key = co_await this->key();
+    if (!key)
+        co_return Lookup<Identity>{std::nullopt, key.failure};
+    const QString derived = BoardCrypto::groupID(*key.value);
     const auto read = co_await keychain().read(service, groupAccount);
     if (read.isFailed())
-        co_return Lookup<QString>{std::nullopt, QStringLiteral("the sync group could not be read: ") + read.error};
-    if (read.isFound()) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8.decode(read.data);
-        if (utf8.hasError())
-            co_return Lookup<QString>{std::nullopt, QStringLiteral("the stored sync group is not UTF-8 text")};
-        co_return Lookup<QString>{text, {}};
-    }
-    const QString fresh = Support::Json::formatUUIDLower(QUuid::createUuid());
-    const auto written = co_await keychain().write(service, groupAccount, fresh.toUtf8());
-    if (!written.ok)
-        co_return Lookup<QString>{std::nullopt, QStringLiteral("a new sync group could not be stored: ") + written.error};
-    co_return Lookup<QString>{fresh, {}};
+        co_return Lookup<Identity>{std::nullopt, QStringLiteral("the sync group could not be read: ") + read.error};
+    if (read.isFound() && read.data == derived.toUtf8())
+        co_return Lookup<Identity>{Identity{std::move(*key.value), derived, false}, {}};
+    // No group, or one that isn't this key's: the board moves to the key's
+    // own group. A group that can't be stored is derived again next time.
+    co_await keychain().write(service, groupAccount, derived.toUtf8());
+    co_return Lookup<Identity>{Identity{std::move(*key.value), derived, read.isFound()}, {}};
 }
 
 QCoro::Task<bool> SyncIdentity::replaceKey(BoardKey key) const
 {
     const auto written = co_await keychain().write(service, keyAccount, key.bytes());
-    co_return written.ok;
+    if (!written.ok)
+        co_return false;
+    co_await keychain().write(service, groupAccount, BoardCrypto::groupID(key).toUtf8());
+    co_return true;
 }

@@ -2,6 +2,13 @@
 // The board's identity in the keychain: the board key and the sync group id
 // (service "com.larkspur.vellum.sync", accounts "board-key" and "group-id").
 //
+// The group id is derived from the key (BoardCrypto::groupID), so the
+// recovery code alone names the board's mailbox: keychains don't travel
+// between computers here, and a second computer joins by importing the code.
+// The stored group is the derived one; a group stored by an earlier version
+// (a random id) is replaced by it, and the caller is told so that it can push
+// the whole board to the new mailbox.
+//
 // A secret is made only when the keychain answers a definite "not found".
 // When it can't be read, or holds something that isn't a key, or a new
 // secret can't be stored, the lookup fails and the stored item is left as it
@@ -41,11 +48,22 @@ public:
     // `keychain` null: the shared keychain at each use.
     explicit SyncIdentity(Platform::Keychain *keychain = nullptr) : m_keychain(keychain) {}
 
-    // The board key; a new random one is made and stored when none is stored.
+    struct Identity {
+        BoardKey key;
+        QString groupID;
+        // The stored group differed from the key's and was replaced: the
+        // board must be pushed whole to the new group.
+        bool groupMoved = false;
+    };
+
+    // The board key; a new random one is made and stored (with its group)
+    // when none is stored.
     QCoro::Task<Lookup<BoardKey>> key() const;
-    // The group id; a new lower-case UUID is made and stored when none is stored.
-    QCoro::Task<Lookup<QString>> groupID() const;
-    // Stores `key` as the board key; whether the keychain took it.
+    // The key and its group; stores the derived group where another (or
+    // none) is stored.
+    QCoro::Task<Lookup<Identity>> identity() const;
+    // Stores `key` as the board key and its derived group; whether the
+    // keychain took the key.
     QCoro::Task<bool> replaceKey(BoardKey key) const;
     // The stored key without ever making one.
     QCoro::Task<StoredKey> storedKey() const;

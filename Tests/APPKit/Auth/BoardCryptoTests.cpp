@@ -168,3 +168,47 @@ TEST(BoardCrypto, TimestampsKeepMilliseconds)
         }
     }
 }
+
+TEST(BoardCrypto, AssociatedDataIsAuthenticatedBesideTheBox)
+{
+    // AES-256-GCM known answer with associated data.
+    const BoardKey key = keyFromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
+    const QByteArray nonce = QByteArray::fromHex("cafebabefacedbaddecaf888");
+    const QByteArray plaintext = QByteArray::fromHex(
+        "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a721c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b39");
+    const QByteArray aad = QByteArray::fromHex("feedfacedeadbeeffeedfacedeadbeefabaddad2");
+    const auto box = detail::sealBox(plaintext, key, nonce, aad);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->mid(nonceSize).toHex(),
+              QByteArray("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa8cb08e48590dbb3da7b08b1056828838c5f61e63"
+                         "93ba7a0abcc9f66276fc6ece0f4e1768cddf8853bb2d551b"));
+
+    // A row's box opens only with the clear fields it was sealed with.
+    const QUuid id = QUuid::fromString(QStringLiteral("{6f1c2a52-0d3e-4b7a-9c1e-2f3a4b5c6d7e}"));
+    const QUuid other = QUuid::fromString(QStringLiteral("{6f1c2a52-0d3e-4b7a-9c1e-2f3a4b5c6d7f}"));
+    const QDateTime at = sample.at;
+    const QString text = *seal(sample, keyA(), rowAssociatedData(id, false, at));
+    EXPECT_EQ(inspect<Sample>(text, keyA(), rowAssociatedData(id, false, at)).status, OpenStatus::opened);
+    // Another text of the same instant binds the same bytes.
+    EXPECT_EQ(rowAssociatedData(id, false, at), rowAssociatedData(id, false, at.toOffsetFromUtc(3600)));
+    const QByteArray tampered[] = {
+        rowAssociatedData(id, true, at),           rowAssociatedData(other, false, at),
+        rowAssociatedData(id, false, at.addMSecs(1)), rowAssociatedData(id, false, at.addSecs(-60)),
+        QByteArray(),
+    };
+    for (const QByteArray &data : tampered)
+        EXPECT_EQ(inspect<Sample>(text, keyA(), data).status, OpenStatus::unreadableCiphertext) << data.constData();
+    EXPECT_EQ(inspect<Sample>(*seal(sample, keyA()), keyA(), rowAssociatedData(id, false, at)).status,
+              OpenStatus::unreadableCiphertext);
+}
+
+TEST(BoardCrypto, TheGroupFollowsFromTheKey)
+{
+    const QString group = BoardCrypto::groupID(keyA());
+    EXPECT_EQ(group, BoardCrypto::groupID(keyA()));
+    EXPECT_NE(group, BoardCrypto::groupID(keyB()));
+    // The text form of a group id: a lower-case UUID with hyphens.
+    ASSERT_EQ(group.size(), 36);
+    EXPECT_EQ(group, group.toLower());
+    EXPECT_EQ(Json::parseUUID(group).value_or(QUuid()).toString(QUuid::WithoutBraces), group);
+}

@@ -8,7 +8,9 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include "Support/QtPrinters.h"
 
@@ -86,11 +88,38 @@ struct Device {
     QList<QPair<QString, QString>> failures;
 };
 
+// The row of `note` sealed as its own, filed under `wireID` when given.
 QJsonObject sealedRow(const Note &note, const QDateTime &at, bool deleted, const BoardKey &key, const QString &wireID = {})
 {
-    return WireNote{wireID.isNull() ? Json::formatUUIDLower(note.id()) : wireID, *BoardCrypto::seal(note, key),
+    return WireNote{wireID.isNull() ? Json::formatUUIDLower(note.id()) : wireID,
+                    *BoardCrypto::seal(note, key, BoardCrypto::rowAssociatedData(note.id(), deleted, at)),
                     BoardCrypto::formatTimestamp(at), deleted}
         .toJson();
+}
+
+// A row of any JSON sealed as the row `id`.
+QJsonObject sealedJSON(const QJsonValue &json, const QUuid &id, const QDateTime &at, bool deleted, const BoardKey &key)
+{
+    return WireNote{Json::formatUUIDLower(id),
+                    *BoardCrypto::sealBytes(BoardCrypto::encodeJSON(json), key, BoardCrypto::rowAssociatedData(id, deleted, at)),
+                    BoardCrypto::formatTimestamp(at), deleted}
+        .toJson();
+}
+
+std::optional<Note> openRow(const QJsonObject &stored, const BoardKey &key)
+{
+    const WireNote row = WireNote::fromJson(stored);
+    const auto id = Json::parseUUID(row.id);
+    const auto at = BoardCrypto::parseTimestamp(row.updatedAt);
+    if (!id || !at)
+        return std::nullopt;
+    return BoardCrypto::open<Note>(row.ciphertext, key, BoardCrypto::rowAssociatedData(*id, row.deleted, *at));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 Note dictation(const QString &text, const QDateTime &at)
@@ -133,7 +162,7 @@ TEST_F(BoardSyncEngineTest, FirstSyncPullsBeforeItPushes)
     // Every pushed row is the note sealed under the key, filed under its lower-case id.
     for (const QJsonObject &stored : mailbox.rows(group)) {
         const WireNote row = WireNote::fromJson(stored);
-        const auto note = BoardCrypto::open<Note>(row.ciphertext, key);
+        const auto note = openRow(stored, key);
         ASSERT_TRUE(note.has_value());
         EXPECT_EQ(row.id, Json::formatUUIDLower(note->id()));
         EXPECT_EQ(row.deleted, note->text == QStringLiteral("gone already"));
@@ -243,10 +272,7 @@ TEST_F(BoardSyncEngineTest, PulledTombstonesAndOddRows)
     // Unknown tombstones are not kept; an authentic row of another shape is
     // opened but unusable; a row without a readable time is ignored entirely.
     mailbox.put(group, sealedRow(dictation(QStringLiteral("never here"), at), at, true, key));
-    QJsonObject shapeless = WireNote{Json::formatUUIDLower(QUuid::createUuid()),
-                                     *BoardCrypto::sealBytes(R"({"text":"no id"})", key), BoardCrypto::formatTimestamp(at), false}
-                                .toJson();
-    mailbox.put(group, shapeless);
+    mailbox.put(group, sealedJSON(QJsonObject{{"text", "no id"}}, QUuid::createUuid(), at, false, key));
     mailbox.put(group, WireNote{Json::formatUUIDLower(QUuid::createUuid()), QStringLiteral("garbage"), QStringLiteral("last week"), false}.toJson());
     mailbox.setNowText(QStringLiteral("not a time"));
 
@@ -347,7 +373,7 @@ TEST_F(BoardSyncEngineTest, VerificationReadsOnly)
     const Case cases[] = {
         {"empty", {}, BoardKeyVerificationOutcome::emptyMailbox()},
         {"authentic but undecodable",
-         {WireNote{Json::formatUUIDLower(QUuid::createUuid()), *BoardCrypto::sealBytes("[]", key), BoardCrypto::formatTimestamp(at), false}.toJson()},
+         {sealedJSON(QJsonArray(), QUuid::createUuid(), at, false, key)},
          BoardKeyVerificationOutcome::compatible()},
         {"readable", {sealedRow(dictation("a", at), at, false, key)}, BoardKeyVerificationOutcome::compatible()},
         {"one foreign among readable",
@@ -371,4 +397,95 @@ TEST_F(BoardSyncEngineTest, VerificationReadsOnly)
         EXPECT_EQ(phone.defaults.stringValue(cursorKey), QStringLiteral("2020-01-01T00:00:00.000Z")) << c.name;
         EXPECT_TRUE(phone.failures.isEmpty()) << c.name;
     }
+}
+
+TEST_F(BoardSyncEngineTest, TheMailboxCanNeitherDeleteNorRollBackANote)
+{
+    Device phone(clock, mailbox, "phone"), laptop(clock, mailbox, "laptop");
+    auto phoneEngine = phone.engine(key), laptopEngine = laptop.engine(key);
+    const QUuid milk = *phone.store.add(QStringLiteral("buy oat milk"));
+    const QUuid fern = *phone.store.add(QStringLiteral("water the fern"));
+    ASSERT_EQ(QCoro::waitFor(phoneEngine->sync(&phone.store)), BoardSyncOutcome::succeeded());
+    const auto filed = [&](const QUuid &id) {
+        for (const QJsonObject &row : mailbox.rows(group)) {
+            if (row.value("id").toString() == Json::formatUUIDLower(id))
+                return row;
+        }
+        return QJsonObject();
+    };
+    const QJsonObject firstMilk = filed(milk);
+    clock.advance(1min);
+    phone.store.togglePin(milk);
+    ASSERT_EQ(QCoro::waitFor(phoneEngine->sync(&phone.store)), BoardSyncOutcome::succeeded());
+    ASSERT_EQ(QCoro::waitFor(laptopEngine->sync(&laptop.store)), BoardSyncOutcome::succeeded());
+    ASSERT_TRUE(laptop.store.note(milk)->pinned);
+    const QJsonObject pinnedMilk = filed(milk);
+    const QString later = BoardCrypto::formatTimestamp(clock.now().addSecs(60));
+
+    struct Case {
+        const char *name;
+        std::function<QJsonObject()> tamper;
+    };
+    const Case cases[] = {
+        {"re-filed as deleted with a later time",
+         [&] { QJsonObject row = pinnedMilk; row["deleted"] = true; row["updatedAt"] = later; return row; }},
+        {"an older box replayed under a newer time", [&] { QJsonObject row = firstMilk; row["updatedAt"] = later; return row; }},
+        {"another note's box filed under this id",
+         [&] { QJsonObject row = filed(fern); row["id"] = Json::formatUUIDLower(milk); row["updatedAt"] = later; return row; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mailbox.put(group, c.tamper());
+        laptop.failures.clear();
+        EXPECT_EQ(QCoro::waitFor(laptopEngine->sync(&laptop.store)), BoardSyncOutcome::failed("notes_sync_key_mismatch"));
+        EXPECT_EQ(laptop.failures, (QList<QPair<QString, QString>>{{"notes_sync_key_mismatch", "unreadable_rows=1"}}));
+        ASSERT_TRUE(laptop.store.note(milk).has_value());
+        EXPECT_TRUE(laptop.store.note(milk)->pinned);
+        EXPECT_EQ(laptop.texts(), QStringList({"buy oat milk", "water the fern"}));
+        mailbox.put(group, pinnedMilk);
+    }
+    // Replaying the older box under its own time is authentic, and older.
+    mailbox.put(group, firstMilk);
+    EXPECT_EQ(QCoro::waitFor(laptop.engine(key)->sync(&laptop.store)), BoardSyncOutcome::succeeded());
+    EXPECT_TRUE(laptop.store.note(milk)->pinned);
+}
+
+TEST_F(BoardSyncEngineTest, ARowOfANewerShapeIsKeptVerbatimUntilItsTombstone)
+{
+    const QDateTime at = clock.now();
+    const QUuid sketch = QUuid::createUuid();
+    // What a newer version might write: a kind and a member this one doesn't know.
+    const QJsonObject newer{{"id", Json::formatUUIDLower(sketch)}, {"text", "a sketch"}, {"createdAt", "2026-03-05T08:00:00Z"},
+                            {"pinned", false}, {"kind", "sketch"}, {"strokes", QJsonArray{1, 2, 3}}};
+    mailbox.put(group, sealedJSON(newer, sketch, at, false, key));
+    mailbox.put(group, sealedRow(dictation(QStringLiteral("readable"), at), at, false, key));
+
+    auto phone = std::make_unique<Device>(clock, mailbox, "phone");
+    ASSERT_EQ(QCoro::waitFor(phone->engine(key)->sync(&phone->store)), BoardSyncOutcome::succeeded());
+    EXPECT_EQ(phone->texts(), QStringList({"readable"}));
+    const auto keptNote = [&](Device &device) {
+        const QJsonArray rows = QJsonDocument::fromJson(readFile(device.store.filePath())).array();
+        for (const QJsonValue &row : rows) {
+            if (row["note"]["id"].toString() == Json::formatUUIDLower(sketch))
+                return row.toObject();
+        }
+        return QJsonObject();
+    };
+    EXPECT_EQ(keptNote(*phone).value("note").toObject(), newer);
+    EXPECT_FALSE(keptNote(*phone).value("deleted").toBool());
+
+    // A restart reads it back as a row it keeps, and the next sync leaves it.
+    const QString folder = phone->store.filePath();
+    {
+        NotesStore reopened(folder, Support::Calendar(QStringLiteral("UTC")), {},
+                            NotesStore::Environment{clock.asNow(), NotesStore::FileSystem::live()});
+        ASSERT_EQ(reopened.keptRows().size(), 1);
+        EXPECT_EQ(reopened.loadFault(), std::optional(NotesStore::LoadFault::opaqueRows(1)));
+        clock.advance(1min);
+        mailbox.put(group, sealedJSON(newer, sketch, clock.now(), true, key));
+        ASSERT_EQ(QCoro::waitFor(phone->engine(key)->sync(&reopened)), BoardSyncOutcome::succeeded());
+    }
+    // Its tombstone applied: the row stays as it was sent, deleted.
+    EXPECT_EQ(keptNote(*phone).value("note").toObject(), newer);
+    EXPECT_TRUE(keptNote(*phone).value("deleted").toBool());
 }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -199,20 +200,58 @@ TEST(NotesStoreFile, AMissingFolderReportsEachFailedWriteAndCatchesUpLater)
     EXPECT_EQ(f.reports.size(), 1u);
 }
 
-TEST(NotesStoreFile, ARowThatCannotBeWrittenFaithfullyWritesNothing)
+TEST(NotesStoreFile, ARowThatCannotBeEncodedNeverHoldsBackTheOthers)
 {
     StoreFixture f;
     NotesStore &store = f.open();
     store.add(QStringLiteral("Saved before"));
-    const QByteArray before = readBytes(f.path());
+    store.addCard(uuid("c2"), created("e2", utc(2026, 1, 9), QStringLiteral("I'll call Ana")));
+    const QJsonValue goodCard = f.fileRows().at(1);
 
+    // A row that never had an encoding is left out of the file.
     const Cards::CardEvent::Detection notANumber{std::nan(""), QStringLiteral("commitment@1"), std::nullopt};
     store.addCard(uuid("c1"), event("e1", utc(2026, 1, 9),
                                     Cards::CardEvent::Created{QStringLiteral("I'll send it"), std::nullopt, std::nullopt,
                                                               std::nullopt, notANumber}));
-    EXPECT_EQ(f.reports.back(), Report(QStringLiteral("notes_store_encode_failed"), std::nullopt));
-    EXPECT_EQ(readBytes(f.path()), before);
+    EXPECT_EQ(store.entries().size(), 3);
+    EXPECT_EQ(f.fileRows().size(), 2);
+    // A row that had one keeps it.
+    store.append(event("e3", QDateTime(), Cards::CardEvent::NextActionSet{QStringLiteral("dial")}), uuid("c2"));
+
+    store.add(QStringLiteral("Saved after"));
+    const QJsonArray rows = f.fileRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0)["note"]["text"], QJsonValue("Saved before"));
+    EXPECT_EQ(rows.at(1), goodCard);
+    EXPECT_EQ(rows.at(2)["note"]["text"], QJsonValue("Saved after"));
+    EXPECT_EQ(std::count(f.reports.begin(), f.reports.end(), Report(QStringLiteral("notes_store_encode_failed"), std::nullopt)), 2)
+        << "once for each row, not at every save";
+}
+
+TEST(NotesStoreFile, AnElementThatDoesNotParseIsKeptAsItsText)
+{
+    StoreFixture f;
+    f.open().add(QStringLiteral("Readable row"));
+    QByteArray file = readBytes(f.path());
+    const QByteArray huge = R"({"note":{"id":"6f1c0a52-1d3b-4e7a-9c55-0b6b7e2c1a09","text":"far","confidence":1e400},"modifiedAt":"2026-01-10T12:00:00Z","deleted":false,"dirty":false})";
+    file.insert(file.size() - 1, ",\n  " + huge);
+    f.reports.clear();
+
+    NotesStore &store = f.openWith(file);
+    ASSERT_EQ(store.entries().size(), 1);
+    EXPECT_EQ(store.entries().at(0).note.text, QStringLiteral("Readable row"));
+    EXPECT_EQ(store.loadFault(), LoadFault::opaqueRows(1));
+    EXPECT_EQ(f.reportKinds(), std::vector<QString>{QStringLiteral("notes_store_opaque_entries")});
+    store.add(QStringLiteral("Another row"));
     EXPECT_EQ(store.entries().size(), 2);
+    EXPECT_TRUE(readBytes(f.path()).endsWith("," + huge + "]"));
+
+    // Text that isn't one array is still set aside.
+    for (const QByteArray &bad : {QByteArray("[1,,2]"), QByteArray("[1e400"), QByteArray("{\"rows\":[1e400]}"),
+                                  QByteArray("[1e400]]"), QByteArray("[\"open string]")}) {
+        StoreFixture g;
+        EXPECT_EQ(g.openWith(bad).loadFault().value_or(LoadFault::opaqueRows(0)).kind, LoadFault::Kind::corrupt) << bad.constData();
+    }
 }
 
 TEST(NotesStoreFile, TimesReadBackCutToTheWholeSecond)
@@ -242,7 +281,7 @@ TEST(NotesStoreFile, AfterEveryChangeTheFileHoldsWhatMemoryHolds)
         {"append", [&] { store.append(event("e2", utc(2026, 1, 9, 8, 30), Cards::CardEvent::HoldPlaced{"EV-1"}), uuid("c1")); }},
         {"pin", [&] { store.togglePin(note); }},
         {"artifact", [&] { store.addArtifact(Board::Note::Kind::hold, QStringLiteral("Dentist")); }},
-        {"clear", [&] { store.clearDirty(store.dirtySnapshot()); }},
+        {"clear", [&] { store.clearDirty(store.dirtySnapshot(), store.dirtyGeneration()); }},
         {"pull", [&] {
              store.applyRemote({{pulledCard, utc(2026, 1, 10, 13), false},
                                 {Board::Note(uuid("n9"), QStringLiteral("from the phone"), utc(2026, 1, 9), false,

@@ -134,7 +134,7 @@ TEST(NotesStoreSync, CardLogsMergeByTheUnionOfTheirEvents)
         if (c.localRemoved)
             store.remove(uuid("c"));
         if (!c.localDirty)
-            store.clearDirty(store.dirtySnapshot());
+            store.clearDirty(store.dirtySnapshot(), store.dirtyGeneration());
         else if (!c.localRemoved)
             store.markAllDirty();
         const Entry before = store.entries().at(0);
@@ -179,11 +179,12 @@ TEST(NotesStoreSync, ARowChangedDuringThePushStaysDirty)
     const QUuid busy = *store.add(QStringLiteral("changed while pushing"));
     store.remove(*store.add(QStringLiteral("removed before the push")));
     const QList<Entry> pushed = store.dirtySnapshot();
+    const quint64 generation = store.dirtyGeneration();
     ASSERT_EQ(pushed.size(), 3) << "dirty tombstones are pushed too";
 
     f.clock.advance(std::chrono::seconds(2));
     store.togglePin(busy);
-    store.clearDirty(pushed);
+    store.clearDirty(pushed, generation);
     EXPECT_FALSE(store.entries().at(0).dirty);
     EXPECT_TRUE(store.entries().at(1).dirty);
     EXPECT_TRUE(store.entries().at(1).note.pinned);
@@ -193,7 +194,7 @@ TEST(NotesStoreSync, ARowChangedDuringThePushStaysDirty)
     EXPECT_EQ(store.note(quiet)->text, QStringLiteral("unchanged while pushing"));
 
     const int writes = f.writes;
-    store.clearDirty({Entry{plain("404", QStringLiteral("gone")), t0, false, true}});
+    store.clearDirty({Entry{plain("404", QStringLiteral("gone")), t0, false, true}}, store.dirtyGeneration());
     EXPECT_EQ(f.writes, writes + 1) << "clearing always saves";
 }
 
@@ -204,7 +205,7 @@ TEST(NotesStoreSync, MarkAllDirtyLeavesTombstonesAndTimesAlone)
     store.add(QStringLiteral("live row"));
     const QUuid gone = *store.add(QStringLiteral("removed row"));
     store.remove(gone);
-    store.clearDirty(store.dirtySnapshot());
+    store.clearDirty(store.dirtySnapshot(), store.dirtyGeneration());
     const QList<Entry> before = store.entries();
 
     f.clock.advance(std::chrono::hours(1));
@@ -218,4 +219,64 @@ TEST(NotesStoreSync, MarkAllDirtyLeavesTombstonesAndTimesAlone)
     const QList<Entry> snapshot = store.dirtySnapshot();
     store.togglePin(store.entries().at(0).note.id());
     EXPECT_FALSE(snapshot.at(0).note.pinned) << "a snapshot is a copy";
+}
+
+TEST(NotesStoreSync, AMarkSetWhileAPushIsInFlightSurvivesIt)
+{
+    StoreFixture f;
+    NotesStore &store = f.open();
+    store.add(QStringLiteral("dirty when pushed"));
+    store.clearDirty(store.dirtySnapshot(), store.dirtyGeneration());
+    store.add(QStringLiteral("also pushed"));
+    const QList<Entry> pushed = store.dirtySnapshot();
+    const quint64 generation = store.dirtyGeneration();
+    ASSERT_EQ(pushed.size(), 1);
+
+    // Everything is to go out again (another account) while the push is out;
+    // no row changes its time.
+    store.markAllDirty();
+    store.clearDirty(pushed, generation);
+    EXPECT_EQ(store.dirtySnapshot().size(), 2);
+
+    store.clearDirty(store.dirtySnapshot(), store.dirtyGeneration());
+    EXPECT_TRUE(store.dirtySnapshot().isEmpty());
+}
+
+TEST(NotesStoreSync, ARowOfAnUnknownShapeIsKeptUntilAReadableVersionOrATombstoneReplacesIt)
+{
+    StoreFixture f;
+    NotesStore &store = f.open();
+    const QJsonObject sketch{{"id", uuid("1").toString(QUuid::WithoutBraces)}, {"kind", "sketch"}, {"strokes", 3}};
+    const auto unknown = [&](int offset) {
+        return RemoteRow{plain("1", QString()), t0.addSecs(offset), false, sketch};
+    };
+    const auto keptNote = [&] {
+        return QJsonDocument::fromJson(store.keptRows().value(0)).object();
+    };
+
+    store.applyRemote({unknown(0)});
+    EXPECT_TRUE(store.entries().isEmpty());
+    ASSERT_EQ(store.keptRows().size(), 1);
+    EXPECT_EQ(keptNote().value("note").toObject(), sketch);
+    EXPECT_EQ(f.fileRows().size(), 1);
+
+    const int writes = f.writes;
+    store.applyRemote({unknown(-1)});
+    EXPECT_EQ(f.writes, writes) << "an older copy changes nothing";
+
+    store.applyRemote({RemoteRow{plain("1", QStringLiteral("readable again")), t0.addSecs(1), false}});
+    EXPECT_TRUE(store.keptRows().isEmpty());
+    ASSERT_EQ(store.entries().size(), 1);
+    EXPECT_EQ(store.entries().at(0), (Entry{plain("1", QStringLiteral("readable again")), t0.addSecs(1), false, false}));
+
+    store.applyRemote({unknown(2)});
+    EXPECT_TRUE(store.entries().isEmpty()) << "a newer copy takes the row's place";
+    ASSERT_EQ(store.keptRows().size(), 1);
+
+    store.applyRemote({RemoteRow{plain("1", QString()), t0.addSecs(3), true},
+                       RemoteRow{plain("1", QStringLiteral("stale")), t0.addSecs(2), false}});
+    EXPECT_TRUE(store.entries().isEmpty());
+    EXPECT_EQ(keptNote().value("note").toObject(), sketch);
+    EXPECT_TRUE(keptNote().value("deleted").toBool());
+    EXPECT_EQ(f.fileRows().at(0).toObject(), keptNote());
 }

@@ -87,7 +87,7 @@ TEST(NotesStore, AppendingTouchesTheRowEvenWhenTheEventIsKnown)
     EXPECT_EQ(withNext->nextAction, QStringLiteral("Export PDF"));
     EXPECT_EQ(store.entries().at(0).note.detail, QStringLiteral("Export PDF"));
 
-    store.clearDirty(store.dirtySnapshot());
+    store.clearDirty(store.dirtySnapshot(), store.dirtyGeneration());
     f.clock.advance(std::chrono::minutes(5));
     const int writes = f.writes;
     const auto again = store.append(event("e2", utc(2026, 1, 9, 10), CardEvent::Closed{}), uuid("c1"));
@@ -109,7 +109,7 @@ TEST(NotesStore, RemovedRowsStayInTheFileAsDirtyTombstones)
     StoreFixture f;
     NotesStore &store = f.open();
     store.addCard(uuid("c1"), created("e1", utc(2026, 1, 9, 8), QStringLiteral("I'll send the deck")));
-    store.clearDirty(store.dirtySnapshot());
+    store.clearDirty(store.dirtySnapshot(), store.dirtyGeneration());
     store.remove(uuid("c1"));
 
     EXPECT_TRUE(store.notes().isEmpty());
@@ -225,4 +225,29 @@ TEST(NotesStore, ObserversHearOfEveryChange)
     store.togglePin(id); // a tombstone: nothing happens
     store.add(QStringLiteral("no"));
     EXPECT_EQ(changed.count(), 3);
+}
+
+TEST(NotesStore, SearchIgnoresLetterCaseUnderTheUsersLocale)
+{
+    struct Case {
+        const char *locale;
+        QString text, query;
+        bool found;
+    };
+    const Case cases[] = {
+        {"de-DE", QStringLiteral("Straße kehren"), QStringLiteral("STRASSE"), true},
+        {"en-US", QStringLiteral("STRASSE kehren"), QStringLiteral("straße"), true},
+        {"tr-TR", QStringLiteral("İstanbul trip"), QStringLiteral("istanbul"), true},
+        {"tr-TR", QStringLiteral("istanbul trip"), QStringLiteral("İSTANBUL"), true},
+        {"en-US", QStringLiteral("Ωmega plan"), QStringLiteral("ωMEGA"), true},
+        {"de-DE", QStringLiteral("Straße kehren"), QStringLiteral("strase"), false},
+        {"en-US", QStringLiteral("resume the call"), QStringLiteral("RÉSUMÉ"), false},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        NotesStore store(NotesStore::Directory{dir.path()}, Support::Calendar(QStringLiteral("UTC")), {},
+                         NotesStore::Environment{Support::systemNow(), NotesStore::FileSystem::live(), QString::fromLatin1(c.locale)});
+        store.add(c.text);
+        EXPECT_EQ(store.search(c.query).size(), c.found ? 1 : 0) << c.locale << " " << c.query.toStdString();
+    }
 }

@@ -30,15 +30,15 @@ namespace Json = Support::Json;
 
 namespace {
 
-// One device: its own board, user defaults and controller; the keychain (and
-// with it the board key and group) and the backend are shared, as the
-// user's devices share them.
+// One computer: its own board, user defaults, keychain and controller; only
+// the backend is shared.
 struct Device {
     Device(TestSupport::ManualClock &clock, TestSupport::FakeScheduler &scheduler, const QString &name)
         : defaults(dir.filePath(name + ".json"))
         , store(NotesStore::Directory{dir.filePath(name)}, Support::Calendar(QStringLiteral("UTC")), {},
                 NotesStore::Environment{clock.asNow(), NotesStore::FileSystem::live()})
-        , sync(NotesSyncEnvironment{&scheduler, clock.asNow(), &defaults, nullptr, {},
+        , keychain(std::make_shared<Platform::InMemoryKeychain>())
+        , sync(NotesSyncEnvironment{&scheduler, clock.asNow(), &defaults, keychain.get(), {},
                                     [this](QMimeData *mime) { clipboard.reset(mime); },
                                     [this](const QString &kind, const std::optional<QString> &detail) {
                                         failures.append({kind, detail.value_or(QString())});
@@ -68,9 +68,21 @@ struct Device {
     }
     int dirtyCount() const { return int(store.dirtySnapshot().size()); }
 
+    std::optional<QByteArray> item(const QString &account) const { return keychain->value(SyncIdentity::service, account); }
+    void setItem(const QString &account, const QByteArray &value) { keychain->set(SyncIdentity::service, account, value); }
+    QString group() const { return QString::fromUtf8(item(SyncIdentity::groupAccount).value_or(QByteArray())); }
+    BoardKey key() const { return *BoardKey::fromBytes(*item(SyncIdentity::keyAccount)); }
+    QString recoveryCode()
+    {
+        clipboard.reset();
+        await(sync.copyRecoveryCode());
+        return clipboard ? clipboard->text() : QString();
+    }
+
     QTemporaryDir dir;
     Support::UserDefaults defaults;
     NotesStore store;
+    std::shared_ptr<Platform::InMemoryKeychain> keychain;
     std::unique_ptr<QMimeData> clipboard;
     QList<QPair<QString, QString>> failures;
     NotesSync sync;
@@ -85,27 +97,21 @@ class NotesSyncTest : public ::testing::Test {
 protected:
     NotesSyncTest() { mailbox.serve(session.backend); }
 
-    std::optional<QByteArray> item(const QString &account) const
-    {
-        return session.keychain->value(SyncIdentity::service, account);
-    }
-    void setItem(const QString &account, const QByteArray &value)
-    {
-        session.keychain->set(SyncIdentity::service, account, value);
-    }
     QList<TestSupport::StubBackend::Request> syncRequests() const
     {
         return session.backend.requests(APIClientBoardTransport::path);
     }
-    // A row of another board in the device's group.
-    void fileForeignRow()
+    // A row sealed under `key`, filed in `group`.
+    void fileRow(const QString &group, const BoardKey &key, const QString &text = QStringLiteral("theirs"))
     {
-        const Note note(QUuid::createUuid(), QStringLiteral("theirs"), clock.now(), false, Note::Kind::dictation);
-        mailbox.put(QString::fromUtf8(*item(SyncIdentity::groupAccount)),
-                    WireNote{Json::formatUUIDLower(note.id()), *BoardCrypto::seal(note, fixedKey('o')),
-                             BoardCrypto::formatTimestamp(clock.now()), false}
-                        .toJson());
+        const Note note(QUuid::createUuid(), text, clock.now(), false, Note::Kind::dictation);
+        mailbox.put(group, WireNote{Json::formatUUIDLower(note.id()),
+                                    *BoardCrypto::seal(note, key, BoardCrypto::rowAssociatedData(note.id(), false, clock.now())),
+                                    BoardCrypto::formatTimestamp(clock.now()), false}
+                               .toJson());
     }
+    // A row of another board in the device's group.
+    void fileForeignRow(const Device &device) { fileRow(device.group(), fixedKey('o')); }
 
     TestSupport::BackendSession session;
     TestSupport::ManualClock clock{QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC)};
@@ -121,9 +127,11 @@ TEST_F(NotesSyncTest, TwoDevicesShareOneBoardThroughTheMailbox)
     const QUuid milk = *phone.store.add(QStringLiteral("buy oat milk"));
     phone.start();
     laptop.start();
+    ASSERT_TRUE(phone.item(SyncIdentity::keyAccount).has_value());
+    EXPECT_EQ(phone.item(SyncIdentity::keyAccount)->size(), 32);
+    ASSERT_EQ(await(laptop.sync.importRecoveryCode(phone.recoveryCode())), NotesSync::RecoveryImportOutcome::succeeded);
     EXPECT_EQ(laptop.texts(), QStringList({"buy oat milk"}));
-    ASSERT_TRUE(item(SyncIdentity::keyAccount).has_value());
-    EXPECT_EQ(item(SyncIdentity::keyAccount)->size(), 32);
+    session.backend.clearLog();
 
     // The phone's push is held back; meanwhile the phone changes the row in
     // flight again and adds another.
@@ -158,7 +166,7 @@ TEST_F(NotesSyncTest, TwoDevicesShareOneBoardThroughTheMailbox)
     // Every request carried the session bearer and the group, never a key.
     for (const auto &request : syncRequests()) {
         EXPECT_FALSE(request.bearer().isEmpty());
-        EXPECT_EQ(request.json.value("groupID").toString().toUtf8(), *item(SyncIdentity::groupAccount));
+        EXPECT_EQ(request.json.value("groupID").toString(), phone.group());
     }
 }
 
@@ -204,14 +212,14 @@ TEST_F(NotesSyncTest, PublishesTheOutcomeOfEachAttemptAndRecoversWhenTheKeyArriv
     };
     const Step steps[] = {
         {[&] { session.backend.script(APIClientBoardTransport::path, Answer::error(500, "boom")); }, false, NotesSync::Issue::transport},
-        {[&] { fileForeignRow(); }, false, NotesSync::Issue::encryptionKeyMismatch},
+        {[&] { fileForeignRow(phone); }, false, NotesSync::Issue::encryptionKeyMismatch},
         // Mismatches are not repaired by themselves.
         {[] {}, false, NotesSync::Issue::encryptionKeyMismatch},
-        // The other device's key arrives through the keychain.
+        // The recovery code of the other computer's key is imported.
         {[&] {
-             setItem(SyncIdentity::keyAccount, fixedKey('o').bytes());
-             phone.sync.retryKeyContinuity();
-             phone.settle();
+             fileRow(BoardCrypto::groupID(fixedKey('o')), fixedKey('o'));
+             EXPECT_EQ(await(phone.sync.importRecoveryCode(BoardRecoveryCode::encode(fixedKey('o')))),
+                       NotesSync::RecoveryImportOutcome::succeeded);
          },
          true, std::nullopt},
     };
@@ -241,11 +249,11 @@ TEST_F(NotesSyncTest, AnUnreadableKeychainFailsTheSyncAndIsLeftAlone)
         {"key unreadable", true, [](auto &k) { k.failReads(SyncIdentity::keyAccount); }},
         {"group unreadable", true, [](auto &k) { k.failReads(SyncIdentity::groupAccount); }},
         {"key of 31 bytes", false, [](auto &k) { k.set(SyncIdentity::service, SyncIdentity::keyAccount, QByteArray(31, 'x')); }},
-        {"group not UTF-8", true, [](auto &k) { k.set(SyncIdentity::service, SyncIdentity::groupAccount, QByteArray("\xff\xfe", 2)); }},
         {"new key not stored", false, [](auto &k) { k.failWrites(SyncIdentity::keyAccount); }},
     };
     for (const Case &c : cases) {
-        auto keychain = Platform::InMemoryKeychain::install();
+        Device phone(clock, scheduler, "phone");
+        auto &keychain = phone.keychain;
         keychain->set(SyncIdentity::service, SyncIdentity::groupAccount, "group-1");
         if (c.keyStored)
             keychain->set(SyncIdentity::service, SyncIdentity::keyAccount, fixedKey('k').bytes());
@@ -254,7 +262,6 @@ TEST_F(NotesSyncTest, AnUnreadableKeychainFailsTheSyncAndIsLeftAlone)
         const auto groupBefore = keychain->value(SyncIdentity::service, SyncIdentity::groupAccount);
         session.backend.clearLog();
 
-        Device phone(clock, scheduler, "phone");
         phone.start();
         EXPECT_FALSE(phone.sync.lastSyncOK()) << c.name;
         EXPECT_EQ(phone.sync.issue(), std::optional(NotesSync::Issue::transport)) << c.name;
@@ -296,7 +303,7 @@ TEST_F(NotesSyncTest, ImportingARecoveryCode)
     Device phone(clock, scheduler, "phone");
     phone.store.add(QStringLiteral("mine"));
     phone.start();
-    const QByteArray ownKey = *item(SyncIdentity::keyAccount);
+    const QByteArray ownKey = *phone.item(SyncIdentity::keyAccount);
     const BoardKey other = fixedKey('o');
     const QString otherCode = BoardRecoveryCode::encode(other);
     session.backend.clearLog();
@@ -310,16 +317,17 @@ TEST_F(NotesSyncTest, ImportingARecoveryCode)
     mailbox.setAnswerDelay(0ms);
     EXPECT_EQ(syncRequests().size(), 1);
 
-    // The mailbox holds the phone's row: another board's key can't open it.
+    // The code's mailbox holds a row its key can't open.
+    fileRow(BoardCrypto::groupID(other), fixedKey('z'));
     EXPECT_EQ(await(phone.sync.importRecoveryCode(otherCode)), NotesSync::RecoveryImportOutcome::wrongBoard);
-    EXPECT_EQ(item(SyncIdentity::keyAccount), std::optional(ownKey));
+    EXPECT_EQ(phone.item(SyncIdentity::keyAccount), std::optional(ownKey));
 
     // The check can't be made (the backend is down): nothing changes.
     const auto cursor = phone.defaults.stringValue(NotesSync::lastPullKey);
     session.backend.script(APIClientBoardTransport::path, Answer::error(503, QStringLiteral("down")));
     EXPECT_EQ(await(phone.sync.importRecoveryCode(BoardRecoveryCode::encode(*BoardKey::fromBytes(ownKey)))),
               NotesSync::RecoveryImportOutcome::failed);
-    EXPECT_EQ(item(SyncIdentity::keyAccount), std::optional(ownKey));
+    EXPECT_EQ(phone.item(SyncIdentity::keyAccount), std::optional(ownKey));
     EXPECT_EQ(phone.defaults.stringValue(NotesSync::lastPullKey), cursor);
     EXPECT_TRUE(phone.sync.lastSyncOK()); // the check is not a sync
 }
@@ -329,22 +337,23 @@ TEST_F(NotesSyncTest, ImportIntoAnEmptyMailboxAdoptsTheKeyAndPushesEverything)
     Device laptop(clock, scheduler, "laptop");
     laptop.store.add(QStringLiteral("first"));
     laptop.store.add(QStringLiteral("second"));
-    laptop.sync.start(&laptop.store);
-    laptop.settle();
-    // A mailbox emptied since (a new group), so the check finds nothing.
-    setItem(SyncIdentity::groupAccount, "fresh-group");
-    laptop.sync.retryKeyContinuity();
-    laptop.settle();
+    laptop.start();
     const BoardKey other = fixedKey('o');
     session.backend.clearLog();
 
     EXPECT_EQ(await(laptop.sync.importRecoveryCode(QStringLiteral("\n  ") + BoardRecoveryCode::encode(other) + QStringLiteral("\n"))),
               NotesSync::RecoveryImportOutcome::succeeded);
-    EXPECT_EQ(item(SyncIdentity::keyAccount), std::optional(other.bytes()));
-    const auto rows = mailbox.rows(QStringLiteral("fresh-group"));
+    EXPECT_EQ(laptop.item(SyncIdentity::keyAccount), std::optional(other.bytes()));
+    EXPECT_EQ(laptop.group(), BoardCrypto::groupID(other));
+    const auto rows = mailbox.rows(BoardCrypto::groupID(other));
     ASSERT_EQ(rows.size(), 2);
-    for (const QJsonObject &row : rows)
-        EXPECT_TRUE(BoardCrypto::open<Note>(WireNote::fromJson(row).ciphertext, other).has_value());
+    for (const QJsonObject &stored : rows) {
+        const WireNote row = WireNote::fromJson(stored);
+        EXPECT_TRUE(BoardCrypto::open<Note>(row.ciphertext, other,
+                                            BoardCrypto::rowAssociatedData(*Json::parseUUID(row.id), row.deleted,
+                                                                           *BoardCrypto::parseTimestamp(row.updatedAt)))
+                        .has_value());
+    }
     EXPECT_TRUE(laptop.failures.isEmpty());
 }
 
@@ -360,7 +369,7 @@ TEST_F(NotesSyncTest, ImportWhoseFollowingSyncFailsKeepsTheKeyForTheNextFullPull
         return Answer::json(200, mailbox.handle(request.json));
     });
     EXPECT_EQ(await(phone.sync.importRecoveryCode(BoardRecoveryCode::encode(other))), NotesSync::RecoveryImportOutcome::savedOffline);
-    EXPECT_EQ(item(SyncIdentity::keyAccount), std::optional(other.bytes()));
+    EXPECT_EQ(phone.item(SyncIdentity::keyAccount), std::optional(other.bytes()));
     EXPECT_FALSE(phone.defaults.hasStoredValue(NotesSync::lastPullKey));
     EXPECT_FALSE(phone.sync.lastSyncOK());
     EXPECT_EQ(phone.sync.issue(), std::optional(NotesSync::Issue::transport));
@@ -371,19 +380,19 @@ TEST_F(NotesSyncTest, CopyingTheRecoveryCodeNeverMakesAKey)
     Device phone(clock, scheduler, "phone");
     EXPECT_EQ(await(phone.sync.copyRecoveryCode()), NotesSync::RecoveryCopyOutcome::noKey);
     EXPECT_EQ(phone.clipboard, nullptr);
-    EXPECT_FALSE(item(SyncIdentity::keyAccount).has_value());
+    EXPECT_FALSE(phone.item(SyncIdentity::keyAccount).has_value());
 
-    setItem(SyncIdentity::keyAccount, QByteArray(31, 'x'));
+    phone.setItem(SyncIdentity::keyAccount, QByteArray(31, 'x'));
     EXPECT_EQ(await(phone.sync.copyRecoveryCode()), NotesSync::RecoveryCopyOutcome::noKey);
     EXPECT_EQ(phone.clipboard, nullptr);
 
-    session.keychain->failReads(SyncIdentity::keyAccount);
+    phone.keychain->failReads(SyncIdentity::keyAccount);
     EXPECT_EQ(await(phone.sync.copyRecoveryCode()), NotesSync::RecoveryCopyOutcome::keychainUnavailable);
     EXPECT_EQ(phone.clipboard, nullptr);
-    session.keychain->failReads(SyncIdentity::keyAccount, false);
+    phone.keychain->failReads(SyncIdentity::keyAccount, false);
 
     const BoardKey key = fixedKey('k');
-    setItem(SyncIdentity::keyAccount, key.bytes());
+    phone.setItem(SyncIdentity::keyAccount, key.bytes());
     EXPECT_EQ(await(phone.sync.copyRecoveryCode()), NotesSync::RecoveryCopyOutcome::copied);
     ASSERT_NE(phone.clipboard, nullptr);
     EXPECT_EQ(phone.clipboard->text(), BoardRecoveryCode::encode(key));
@@ -396,9 +405,9 @@ TEST_F(NotesSyncTest, TheKeyAndItsCodeStayOutOfLogsSettingsAndRequests)
     Device phone(clock, scheduler, "phone");
     phone.store.add(QStringLiteral("mine"));
     phone.start();
-    const BoardKey key = *BoardKey::fromBytes(*item(SyncIdentity::keyAccount));
+    const BoardKey key = phone.key();
     await(phone.sync.copyRecoveryCode());
-    fileForeignRow();
+    fileForeignRow(phone);
     phone.syncNow(); // a failure, logged as such
     await(phone.sync.importRecoveryCode(BoardRecoveryCode::encode(fixedKey('z'))));
     await(phone.sync.importRecoveryCode(BoardRecoveryCode::encode(key)));
@@ -431,4 +440,80 @@ TEST_F(NotesSyncTest, WithoutABackendNothingIsSent)
     EXPECT_EQ(phone.failures, (QList<QPair<QString, QString>>{{"notes_sync_failed", "no backend session"}}));
     EXPECT_TRUE(session.backend.requests().isEmpty());
     EXPECT_EQ(phone.dirtyCount(), 1);
+}
+
+TEST_F(NotesSyncTest, TwoComputersWithTheirOwnKeychainsJoinOneBoardByRecoveryCode)
+{
+    Device a(clock, scheduler, "a"), b(clock, scheduler, "b");
+    a.store.add(QStringLiteral("from A"));
+    b.store.add(QStringLiteral("from B"));
+    a.start();
+    b.start(); // its own board so far, in its own group
+    ASSERT_NE(a.group(), b.group());
+    EXPECT_EQ(a.group(), BoardCrypto::groupID(a.key()));
+
+    // B already holds a note; the right code still joins, and merges.
+    EXPECT_EQ(await(b.sync.importRecoveryCode(a.recoveryCode())), NotesSync::RecoveryImportOutcome::succeeded);
+    EXPECT_EQ(b.key(), a.key());
+    EXPECT_EQ(b.group(), a.group());
+    EXPECT_EQ(b.texts(), QStringList({"from A", "from B"}));
+
+    a.syncNow();
+    b.syncNow();
+    for (Device *device : {&a, &b}) {
+        EXPECT_EQ(device->texts(), QStringList({"from A", "from B"}));
+        EXPECT_TRUE(device->sync.lastSyncOK());
+        EXPECT_EQ(device->sync.issue(), std::nullopt);
+        EXPECT_TRUE(device->failures.isEmpty());
+    }
+}
+
+TEST_F(NotesSyncTest, AGroupThatIsNotTheKeysMovesToItWithAFullPush)
+{
+    // Groups an earlier version stored: a random id, and bytes that aren't text.
+    for (const QByteArray &stored : {QByteArray("4b1d0c6e-2f0a-4c39-9d59-7f6f3b0f8a21"), QByteArray("\xff\xfe", 2)}) {
+        Device phone(clock, scheduler, "phone");
+        phone.setItem(SyncIdentity::keyAccount, fixedKey('k').bytes());
+        phone.setItem(SyncIdentity::groupAccount, stored);
+        phone.store.add(QStringLiteral("one"));
+        phone.store.add(QStringLiteral("two"));
+        // Pushed to the old group long ago: clean, with a cursor.
+        phone.store.clearDirty(phone.store.dirtySnapshot(), phone.store.dirtyGeneration());
+        phone.defaults.setValue(NotesSync::lastPullKey, QStringLiteral("2026-03-01T00:00:00.000Z"));
+        session.backend.clearLog();
+        const QString group = BoardCrypto::groupID(fixedKey('k'));
+        const qsizetype filed = mailbox.rows(group).size();
+
+        phone.start();
+        EXPECT_EQ(phone.group(), group);
+        EXPECT_EQ(mailbox.rows(group).size(), filed + 2);
+        ASSERT_FALSE(syncRequests().isEmpty());
+        EXPECT_FALSE(syncRequests().first().json.contains("since")) << "a full pull in the new group";
+        EXPECT_TRUE(phone.sync.lastSyncOK());
+        EXPECT_EQ(phone.dirtyCount(), 0);
+    }
+}
+
+TEST_F(NotesSyncTest, AnAccountChangeDuringARunningPushStillPushesEveryRowToTheNewAccount)
+{
+    Device phone(clock, scheduler, "phone");
+    phone.store.add(QStringLiteral("one"));
+    phone.start();
+    phone.store.add(QStringLiteral("two"));
+
+    // The push of "two" is held back while the user signs in elsewhere.
+    mailbox.setAnswerDelay(100ms);
+    auto held = phone.sync.syncNow();
+    while (syncRequests().size() < 3)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    phone.sync.accountDidChange();
+    TestSupport::SyncMailbox newAccount(clock.asNow());
+    newAccount.serve(session.backend);
+    await(std::move(held));
+    ASSERT_EQ(phone.dirtyCount(), 2) << "the old push must not clear the new marks";
+
+    phone.syncNow();
+    EXPECT_EQ(newAccount.rows(phone.group()).size(), 2);
+    EXPECT_EQ(phone.dirtyCount(), 0);
+    EXPECT_TRUE(phone.sync.lastSyncOK());
 }
