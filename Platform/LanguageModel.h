@@ -26,7 +26,7 @@ using LanguageModelResult = std::variant<T, LanguageModelError>;
 // The structure a guided answer fills: named, described properties, in order.
 struct GuidedSchema {
     struct Property {
-        enum class Type { boolean, number, string };
+        enum class Type { boolean, number, string, stringArray }; // stringArray: a list of texts
         QString name;
         Type type = Type::string;
         QString description;
