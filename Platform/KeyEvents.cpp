@@ -10,6 +10,12 @@ namespace {
 const KeyEvents *g_legendSource = nullptr;
 } // namespace
 
+KeyEvents::~KeyEvents()
+{
+    if (g_legendSource == this)
+        g_legendSource = nullptr;
+}
+
 void setHoldKeyLegendSource(const KeyEvents *backend)
 {
     g_legendSource = backend;

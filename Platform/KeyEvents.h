@@ -80,7 +80,8 @@ public:
     };
 
     explicit KeyEvents(QObject *parent = nullptr) : QObject(parent) {}
-    ~KeyEvents() override = default;
+    // Stops being the legend's source when it was.
+    ~KeyEvents() override;
 
     virtual Kind kind() const = 0;
     virtual Abilities abilities() const = 0;
