@@ -337,6 +337,39 @@ TEST_F(InserterTest, TargetChecksAndFocusRestore)
     EXPECT_FALSE(bare.isCurrent(env));
 }
 
+// A dictation and a reply enqueued together: the reply's focus restore, its
+// clipboard write and its chord all come after the dictation has put the
+// user's clipboard back.
+TEST_F(InserterTest, DictationAndReplyInTheLaneNeverOverlap)
+{
+    InsertionQueue queue;
+    clipboard.contents = {copiedText};
+    QStringList steps;
+    keys.onPost = [&] {
+        steps << QStringLiteral("chord with ") + clipboard.text().value_or(QString());
+        ax->setAttribute(QStringLiteral("field"), Platform::AX::value, fieldValue() + clipboard.text().value_or(QString()));
+    };
+    const auto replyTarget = *Inserter::Target::capture(env);
+    std::optional<Outcome> dictation, reply;
+    auto runDictation = [&]() -> QCoro::Task<void> { dictation = co_await queue.insertDictation(QStringLiteral("one"), std::nullopt, {}, env); };
+    auto runReply = [&]() -> QCoro::Task<void> { reply = co_await queue.insertReply(QStringLiteral("two"), replyTarget, {}, env); };
+    auto first = runDictation();
+    ax->setFocus(appPid, QStringLiteral("other"));
+    auto second = runReply();
+    // The dictation's target moved away before its chord: it gives up and
+    // hands the clipboard back; only then does the reply restore its focus.
+    for (int i = 0; i < 40 && !(dictation && reply); ++i) {
+        timers.advance(70ms);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(dictation && reply);
+    EXPECT_EQ(*dictation, Outcome::notInserted);
+    EXPECT_EQ(*reply, Outcome::inserted);
+    EXPECT_EQ(steps, QStringList{QStringLiteral("chord with two")});
+    EXPECT_EQ(ax->focusRequests(), QStringList{QStringLiteral("field")});
+    EXPECT_EQ(clipboard.contents, QList<ClipboardItem>{copiedText});
+}
+
 // Operations of the lane run one at a time in enqueue order, each after the
 // previous one has returned, however long it takes.
 TEST(InsertionQueue, RunsOperationsOneAfterAnother)
