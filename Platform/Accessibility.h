@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,10 @@ inline const QString value = QStringLiteral("AXValue");
 inline const QString selectedText = QStringLiteral("AXSelectedText");
 inline const QString url = QStringLiteral("AXURL");
 inline const QString document = QStringLiteral("AXDocument");
+inline const QString placeholderValue = QStringLiteral("AXPlaceholderValue");
+// Boolean attributes.
+inline const QString focused = QStringLiteral("AXFocused");
+inline const QString selected = QStringLiteral("AXSelected");
 
 // Roles.
 inline const QString window = QStringLiteral("AXWindow");
@@ -57,6 +62,8 @@ inline const QString cell = QStringLiteral("AXCell");
 inline const QString link = QStringLiteral("AXLink");
 inline const QString heading = QStringLiteral("AXHeading");
 inline const QString splitGroup = QStringLiteral("AXSplitGroup");
+inline const QString button = QStringLiteral("AXButton");
+inline const QString list = QStringLiteral("AXList");
 
 // Texts cross the bus in a bounded range: the last this many UTF-16 units.
 inline constexpr qsizetype maxTextLength = 32000;
@@ -79,11 +86,17 @@ public:
     virtual AXElement element(const AXElement &element, const QString &attribute) = 0;
     // A text-valued attribute; nullopt when missing.
     virtual std::optional<QString> string(const AXElement &element, const QString &attribute) = 0;
+    // A boolean attribute (`AX::focused`, `AX::selected`); nullopt when missing.
+    virtual std::optional<bool> boolean(const AXElement &element, const QString &attribute) = 0;
     virtual QList<AXElement> children(const AXElement &element) = 0;
     // Gives the element the keyboard focus; false when that failed.
     virtual bool setFocused(const AXElement &element) = 0;
     // The same element of the same application (two nulls are not equal).
     virtual bool isEqual(const AXElement &a, const AXElement &b) = 0;
+
+    // Runs `job` once on the thread the backend reads on, where its reads
+    // inside `job` go straight to the bus; a walk of many reads is one job.
+    virtual void perform(std::function<void()> job) = 0;
 
     // The process-wide backend: AT-SPI unless a test installed another. A
     // worker keeps the pointer for the length of its reads.

@@ -4,8 +4,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
+#include <thread>
 
 namespace Platform {
+
+namespace {
+// Runs the read hook once the read (and its lock) is over.
+struct AfterRead {
+    const std::function<void()> &hook;
+    ~AfterRead()
+    {
+        if (hook)
+            hook();
+    }
+};
+} // namespace
 
 class FakeAccessibility::Element : public AccessibilityNode {
 public:
@@ -116,6 +129,7 @@ AXElement FakeAccessibility::application(qint32 pid)
 
 AXElement FakeAccessibility::element(const AXElement &element, const QString &attribute)
 {
+    AfterRead after{m_readHook};
     QMutexLocker lock(&m_mutex);
     ++m_reads;
     auto node = nodeOf(element);
@@ -132,6 +146,7 @@ AXElement FakeAccessibility::element(const AXElement &element, const QString &at
 
 std::optional<QString> FakeAccessibility::string(const AXElement &element, const QString &attribute)
 {
+    AfterRead after{m_readHook};
     QMutexLocker lock(&m_mutex);
     ++m_reads;
     auto node = nodeOf(element);
@@ -145,6 +160,7 @@ std::optional<QString> FakeAccessibility::string(const AXElement &element, const
 
 QList<AXElement> FakeAccessibility::children(const AXElement &element)
 {
+    AfterRead after{m_readHook};
     QMutexLocker lock(&m_mutex);
     ++m_reads;
     auto node = nodeOf(element);
@@ -155,6 +171,31 @@ QList<AXElement> FakeAccessibility::children(const AXElement &element)
     for (const auto &child : node->children)
         result.append(wrap(child));
     return result;
+}
+
+std::optional<bool> FakeAccessibility::boolean(const AXElement &element, const QString &attribute)
+{
+    AfterRead after{m_readHook};
+    QMutexLocker lock(&m_mutex);
+    ++m_reads;
+    auto node = nodeOf(element);
+    if (!node || !m_trusted)
+        return std::nullopt;
+    auto it = node->attributes.find(attribute);
+    if (it == node->attributes.end() || !it->second.isBool())
+        return std::nullopt;
+    return it->second.toBool();
+}
+
+void FakeAccessibility::perform(std::function<void()> job)
+{
+    std::thread(std::move(job)).detach();
+}
+
+void FakeAccessibility::setReadHook(std::function<void()> hook)
+{
+    QMutexLocker lock(&m_mutex);
+    m_readHook = std::move(hook);
 }
 
 bool FakeAccessibility::setFocused(const AXElement &element)

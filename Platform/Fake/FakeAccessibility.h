@@ -8,7 +8,8 @@
 //             "children": [<node>, ...]}
 //
 // Every "AX…" key of a node is a text attribute; a value that is not a text
-// reads as missing, the way a read of another type does. "id" names a node
+// reads as missing, the way a read of another type does; JSON Booleans are
+// the boolean attributes ("AXFocused": true). "id" names a node
 // for the focus references. Reads are counted, and the focus can be moved.
 
 #include "Platform/Accessibility.h"
@@ -34,7 +35,10 @@ public:
     std::optional<QString> string(const AXElement &element, const QString &attribute) override;
     QList<AXElement> children(const AXElement &element) override;
     bool setFocused(const AXElement &element) override;
+    std::optional<bool> boolean(const AXElement &element, const QString &attribute) override;
     bool isEqual(const AXElement &a, const AXElement &b) override;
+    // Runs the job on a thread of its own and returns at once.
+    void perform(std::function<void()> job) override;
 
     void setTrusted(bool trusted);
     // Moves the focused element (and its window) of an application to the node
@@ -46,6 +50,9 @@ public:
     QString idOf(const AXElement &element) const;
     // Element reads of any kind so far.
     int readCount() const;
+    // Called after every element read (outside the tree's lock), e.g. to
+    // advance a test clock by the read's cost.
+    void setReadHook(std::function<void()> hook);
     // Ids of the nodes `setFocused` was called on, in order.
     QStringList focusRequests() const;
 
@@ -72,6 +79,7 @@ private:
     std::map<qint32, std::shared_ptr<Node>> m_applications;
     mutable int m_reads = 0;
     QStringList m_focusRequests;
+    std::function<void()> m_readHook;
 };
 
 } // namespace Platform

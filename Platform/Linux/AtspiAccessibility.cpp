@@ -167,6 +167,9 @@ struct AtspiAccessibility::Worker : std::enable_shared_from_this<Worker> {
     template <typename R>
     R run(std::function<R()> job, R fallback, std::chrono::milliseconds bound)
     {
+        // Inside a job of `perform`: already on the right thread.
+        if (std::this_thread::get_id() == thread.get_id())
+            return ready ? job() : fallback;
         auto promise = std::make_shared<std::promise<R>>();
         auto future = promise->get_future();
         post([this, promise, job = std::move(job)] {
@@ -358,8 +361,24 @@ struct AtspiAccessibility::Worker : std::enable_shared_from_this<Worker> {
         return takeString(raw);
     }
 
+    // A heading's level; the text of static and editable texts (embedded
+    // objects of editable text replaced by their own text); nothing for
+    // containers, links and buttons, whose text is their children's; else
+    // the text, or a range's current value.
     static std::optional<QString> valueOf(AtspiAccessible *object)
     {
+        switch (roleOf(object)) {
+        case ATSPI_ROLE_HEADING: {
+            const QString level = objectAttribute(object, "level");
+            return level.isEmpty() ? std::nullopt : std::optional<QString>(level);
+        }
+        case ATSPI_ROLE_PARAGRAPH: case ATSPI_ROLE_SECTION: case ATSPI_ROLE_PANEL: case ATSPI_ROLE_LIST_ITEM:
+        case ATSPI_ROLE_LIST: case ATSPI_ROLE_LINK: case ATSPI_ROLE_PUSH_BUTTON: case ATSPI_ROLE_FILLER:
+        case ATSPI_ROLE_FORM: case ATSPI_ROLE_ARTICLE: case ATSPI_ROLE_INVALID:
+            return std::nullopt;
+        default:
+            break;
+        }
         if (auto text = textOf(object, hasState(object, ATSPI_STATE_EDITABLE)))
             return text;
         Ref<AtspiValue> value(atspi_accessible_get_value_iface(object));
@@ -646,6 +665,11 @@ std::optional<QString> AtspiAccessibility::string(const AXElement &element, cons
         read = [object, keep = element] { return Worker::valueOf(object); };
     } else if (attribute == AX::selectedText) {
         read = [object, keep = element] { return Worker::selectedTextOf(object); };
+    } else if (attribute == AX::placeholderValue) {
+        read = [object, keep = element]() -> std::optional<QString> {
+            const QString text = Worker::objectAttribute(object, "placeholder-text");
+            return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        };
     } else if (attribute == AX::url || attribute == AX::document) {
         read = [object, keep = element] { return Worker::addressOf(object); };
         bound = compoundBound;
@@ -653,6 +677,33 @@ std::optional<QString> AtspiAccessibility::string(const AXElement &element, cons
         return std::nullopt;
     }
     return d->run<std::optional<QString>>(std::move(read), std::nullopt, bound);
+}
+
+std::optional<bool> AtspiAccessibility::boolean(const AXElement &element, const QString &attribute)
+{
+    AtspiAccessible *object = Worker::raw(element);
+    AtspiStateType state;
+    if (attribute == AX::focused)
+        state = ATSPI_STATE_FOCUSED;
+    else if (attribute == AX::selected)
+        state = ATSPI_STATE_SELECTED;
+    else
+        return std::nullopt;
+    if (!object)
+        return std::nullopt;
+    return d->run<std::optional<bool>>(
+        [object, keep = element, state]() -> std::optional<bool> {
+            Ref<AtspiStateSet> set(atspi_accessible_get_state_set(object));
+            if (!set)
+                return std::nullopt;
+            return bool(atspi_state_set_contains(set.get(), state));
+        },
+        std::nullopt, readBound);
+}
+
+void AtspiAccessibility::perform(std::function<void()> job)
+{
+    d->post(std::move(job));
 }
 
 QList<AXElement> AtspiAccessibility::children(const AXElement &element)

@@ -20,7 +20,9 @@ public:
     std::optional<QString> string(const AXElement &element, const QString &attribute) override;
     QList<AXElement> children(const AXElement &element) override;
     bool setFocused(const AXElement &element) override;
+    std::optional<bool> boolean(const AXElement &element, const QString &attribute) override;
     bool isEqual(const AXElement &a, const AXElement &b) override;
+    void perform(std::function<void()> job) override;
 
     struct Worker;
 
