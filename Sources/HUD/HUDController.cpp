@@ -10,12 +10,20 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QVBoxLayout>
+#include <QPainter>
 
 HUDClickTarget::HUDClickTarget(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+}
+
+void HUDClickTarget::paintEvent(QPaintEvent *)
+{
+    if (!paintUnder)
+        return;
+    QPainter painter(this);
+    paintUnder(painter);
 }
 
 HUDController::Environment HUDController::Environment::live()
@@ -88,10 +96,8 @@ HUDController::HUDController(HUDSource *source, HUDActions actions, Environment 
     configureWindow(m_hitPanel.get(), false);
     m_hitPanel->setWindowTitle(QStringLiteral("Crayoned"));
     m_hitPanel->resize(10, 10);
-    auto *layout = new QVBoxLayout(m_hitPanel.get());
-    layout->setContentsMargins(0, 0, 0, 0);
     m_clickTarget = new HUDClickTarget(m_hitPanel.get());
-    layout->addWidget(m_clickTarget);
+    m_clickTarget->setGeometry(0, 0, 10, 10);
     // A press acts at once, as on mouse-down; an accessibility press clicks.
     connect(m_clickTarget, &QAbstractButton::pressed, this, &HUDController::click);
     if (m_source)
@@ -103,6 +109,13 @@ HUDController::HUDController(HUDSource *source, HUDActions actions, Environment 
     m_clickTarget->setAccessibleName(QStringLiteral("Open captured card"));
 
     m_compositing = X11Window::compositingManagerRunning();
+    if (!m_compositing) {
+        m_clickTarget->paintUnder = [this](QPainter &painter) {
+            painter.translate(m_panel->geometry().topLeft() - m_hitPanel->geometry().topLeft());
+            m_view->paintFrame(painter);
+        };
+        connect(m_view, &HUDView::shapeChanged, m_clickTarget, qOverload<>(&QWidget::update));
+    }
     place();
     watchScreens();
 }
@@ -200,11 +213,17 @@ void HUDController::setInteractive(bool interactive)
     const QRect frame = screen->frame;
     m_hitPanel->setGeometry(QRectF(frame.left() + frame.width() / 2.0 - size.width() / 2, frame.top(), size.width(),
                                    size.height()).toAlignedRect());
+    m_clickTarget->setGeometry(QRect(QPoint(0, 0), m_hitPanel->size()));
+    if (!m_compositing) {
+        const QRectF local(0, 0, size.width(), size.height());
+        m_hitPanel->setMask(QRegion(NotchShape::path(local, 15, 0).toFillPolygon().toPolygon()));
+    }
     if (!m_hitPanel->isVisible()) {
         m_hitPanel->show();
         X11Window::showOnAllWorkspaces(m_hitPanel.get());
     }
     m_hitPanel->raise();
+    m_clickTarget->update();
 }
 
 void HUDController::reposition()

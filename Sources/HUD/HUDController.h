@@ -35,9 +35,12 @@ class HUDClickTarget : public QAbstractButton {
     Q_OBJECT
 public:
     explicit HUDClickTarget(QWidget *parent = nullptr);
+    // Without a compositor the window can't be clear, so it draws what lies
+    // under it: the display's own frame.
+    std::function<void(QPainter &)> paintUnder;
 
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    void paintEvent(QPaintEvent *) override;
 };
 
 class HUDController : public QObject {
