@@ -1,0 +1,410 @@
+#include "Sources/Reply/ReplyAXCapture.h"
+
+#include "APPKit/Support/Text.h"
+#include "APPKit/Support/UserDefaults.h"
+#include "Sources/Capture/SourceCapture.h"
+#include "Sources/Reply/BrowserReplyRoute.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QUrl>
+#include <QUrlQuery>
+#include <deque>
+
+namespace Reply::ReplyAXCapture {
+
+namespace {
+
+namespace A = Platform::AX;
+namespace AXRead = SourceCapture::AX;
+
+const QSet<QString> &composerRoles()
+{
+    static const QSet<QString> roles{A::textArea, A::textField, A::group, A::webArea};
+    return roles;
+}
+
+QString roleOf(Platform::Accessibility &ax, const AXElement &element)
+{
+    return AXRead::string(ax, element, A::role).value_or(QString());
+}
+
+std::optional<QString> pageAddress(Platform::Accessibility &ax, const AXElement &element)
+{
+    if (auto document = AXRead::string(ax, element, A::document))
+        return document;
+    return AXRead::string(ax, element, A::url);
+}
+
+Environment resolved(Environment environment)
+{
+    if (!environment.accessibility)
+        environment.accessibility = Platform::Accessibility::shared();
+    if (!environment.clock)
+        environment.clock = [] { return std::chrono::steady_clock::now(); };
+    if (!environment.now)
+        environment.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!environment.defaults)
+        environment.defaults = &Support::UserDefaults::standard();
+    return environment;
+}
+
+// Runs `body` as one job on the layer's thread and awaits its answer.
+template <typename T>
+QCoro::Task<T> onLayerThread(Platform::Accessibility &ax, std::function<T()> body)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    ax.perform([promise, body = std::move(body)] {
+        promise->addResult(body());
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+// Practice trees.
+ReplyAXNode node(const QString &role, QList<ReplyAXNode> children = {})
+{
+    ReplyAXNode n;
+    n.role = role;
+    n.children = std::move(children);
+    return n;
+}
+ReplyAXNode withValue(ReplyAXNode n, const QString &value)
+{
+    n.value = value;
+    return n;
+}
+ReplyAXNode withDescription(ReplyAXNode n, const QString &description)
+{
+    n.description = description;
+    return n;
+}
+ReplyAXNode staticText(const QString &value)
+{
+    return withValue(node(A::staticText), value);
+}
+ReplyAXNode message(const QString &recipient, const QString &text)
+{
+    return node(A::group, {withDescription(node(A::button), recipient), staticText(text)});
+}
+
+ReplyAXNode linkedInPractice()
+{
+    ReplyAXNode profile = node(A::link);
+    profile.help = QStringLiteral("Open Elena Sorvik’s profile");
+    ReplyAXNode list = node(A::list, {
+        node(A::group, {staticText(QStringLiteral("SEP 3 Quentin Harlow sent the following message at 1:00 PM")),
+                        staticText(QStringLiteral("The original launch estimate was $48k. We revised the scope after the review."))}),
+        node(A::group, {staticText(QStringLiteral("SEP 3 Elena Sorvik sent the following message at 1:00 PM")),
+                        staticText(QStringLiteral("Should I use the original $48k scope or the approved $42k scope for the "
+                                                  "introduction? If you want me to send it today, let me know the tone and timing."))}),
+    });
+    ReplyAXNode composer = withValue(withDescription(node(A::textArea), QStringLiteral("Write a message…")), QString());
+    return node(A::window, {profile, list, composer});
+}
+
+ReplyAXNode gmailPractice(const std::optional<QString> &sent)
+{
+    QList<ReplyAXNode> groups{
+        message(QStringLiteral("to Odile"),
+                QStringLiteral("Perfect. Jonas is doing the final claims pass and I’ll confirm delivery timing once that is clear.")),
+        message(QStringLiteral("to me"),
+                QStringLiteral("Could we use Thursday at 3:30 for the Halcyon deck review? Half an hour is enough. Please keep it "
+                               "inside the approved $42k scope, and only promise the revised deck beforehand if Jonas signs off today.")),
+    };
+    if (sent == QLatin1String("initial"))
+        groups.append(message(QStringLiteral("to Odile"),
+                              QStringLiteral("Thursday at 3:30 works for me. I’ll keep it within the approved $42k scope and send "
+                                             "the revised deck beforehand if Jonas signs off today.")));
+    else if (sent == QLatin1String("revised"))
+        groups.append(message(QStringLiteral("to Odile"),
+                              QStringLiteral("Thursday at 3:30 works for me. I’ll keep it within the approved $42k scope, but I "
+                                             "won’t promise the revised deck until Jonas has signed off.")));
+    ReplyAXNode composer = withValue(withDescription(node(A::textArea), QStringLiteral("Message Body")), QString());
+    return node(A::window, {node(A::list, groups), composer});
+}
+
+// The value of the first query item named "sent", when it has one.
+std::optional<QString> sentItem(const QUrl &url)
+{
+    const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    for (const auto &[name, value] : items)
+        if (name == QLatin1String("sent"))
+            return value;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString windowToken(Platform::Accessibility &ax, const AXElement &window)
+{
+    QStringList parts;
+    if (auto identifier = AXRead::string(ax, window, A::identifier))
+        parts << *identifier;
+    if (auto title = AXRead::string(ax, window, A::title))
+        parts << *title;
+    return parts.join(QLatin1Char('|'));
+}
+
+std::optional<ReplyAXNode> project(Platform::Accessibility &ax, const AXElement &element, QList<ReplyAXNode> children)
+{
+    const auto role = AXRead::string(ax, element, A::role);
+    if (!role)
+        return std::nullopt;
+    ReplyAXNode n;
+    n.role = *role;
+    n.subrole = AXRead::string(ax, element, A::subrole);
+    n.identifier = AXRead::string(ax, element, A::identifier);
+    n.title = AXRead::string(ax, element, A::title);
+    n.description = AXRead::string(ax, element, A::description);
+    n.help = AXRead::string(ax, element, A::help);
+    n.value = AXRead::string(ax, element, A::value);
+    n.placeholder = AXRead::string(ax, element, A::placeholderValue);
+    n.children = std::move(children);
+    return n;
+}
+
+std::optional<ReplyAXNode> project(Platform::Accessibility &ax, const AXElement &element, int depth, int maxDepth,
+                                   const Deadline &deadline)
+{
+    if (deadline.passed())
+        return std::nullopt;
+    QList<ReplyAXNode> children;
+    if (depth < maxDepth)
+        for (const AXElement &child : AXRead::children(ax, element))
+            if (auto projected = project(ax, child, depth + 1, maxDepth, deadline))
+                children.append(std::move(*projected));
+    return project(ax, element, std::move(children));
+}
+
+std::optional<ReplyAXNode> projectBounded(Platform::Accessibility &ax, const AXElement &element, int depth, int maxDepth,
+                                          int &visited, const Deadline &deadline)
+{
+    if (visited >= pageNodeBudget || depth > maxDepth || deadline.passed())
+        return std::nullopt;
+    ++visited;
+    QList<ReplyAXNode> children;
+    if (depth < maxDepth && !AXRead::chromeRoles().contains(roleOf(ax, element)))
+        for (const AXElement &child : AXRead::children(ax, element))
+            if (auto projected = projectBounded(ax, child, depth + 1, maxDepth, visited, deadline))
+                children.append(std::move(*projected));
+    return project(ax, element, std::move(children));
+}
+
+std::map<QString, AXElement> findAnchors(Platform::Accessibility &ax, const AXElement &window, const Deadline &deadline)
+{
+    static const QSet<QString> anchors{transcriptAnchor, composerAnchor, titleAnchor, conversationListAnchor};
+    std::map<QString, AXElement> found;
+    std::deque<AXElement> queue{window};
+    int taken = 0;
+    while (!queue.empty() && taken < anchorSearchBudget && !deadline.passed() && found.size() < 4) {
+        const AXElement element = queue.front();
+        queue.pop_front();
+        ++taken;
+        if (auto identifier = AXRead::string(ax, element, A::identifier); identifier && anchors.contains(*identifier))
+            found[*identifier] = element;
+        if (!AXRead::chromeRoles().contains(roleOf(ax, element)))
+            for (const AXElement &child : AXRead::children(ax, element))
+                queue.push_back(child);
+    }
+    return found;
+}
+
+AXElement focusedDescendant(Platform::Accessibility &ax, const AXElement &window, const Deadline &deadline)
+{
+    std::deque<std::pair<AXElement, int>> queue{{window, 0}};
+    int taken = 0;
+    while (!queue.empty() && taken < focusSearchBudget && !deadline.passed()) {
+        auto [element, depth] = std::move(queue.front());
+        queue.pop_front();
+        ++taken;
+        const QString role = roleOf(ax, element);
+        if ((role == A::textArea || role == A::textField) && ax.boolean(element, A::focused) == true)
+            return element;
+        if (depth <= focusSearchMaxQueueDepth && !AXRead::chromeRoles().contains(role))
+            for (const AXElement &child : AXRead::children(ax, element))
+                queue.emplace_back(child, depth + 1);
+    }
+    return nullptr;
+}
+
+bool isSecureField(Platform::Accessibility &ax, const AXElement &element)
+{
+    return AXRead::string(ax, element, A::role) == A::secureTextField
+        || AXRead::string(ax, element, A::subrole) == A::secureTextField;
+}
+
+std::optional<QString> normalizeDocumentURL(const std::optional<QString> &address)
+{
+    if (!address)
+        return std::nullopt;
+    const QString trimmed = Support::Text::trimmedWhitespaceAndNewlines(*address);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (trimmed.startsWith(QLatin1String("https://")) || trimmed.startsWith(QLatin1String("http://")))
+        return trimmed;
+    return QStringLiteral("https://") + trimmed;
+}
+
+std::optional<ReplySurfaceSnapshot> explicitDemoSnapshot(const QString &documentURL, const QString &applicationID,
+                                                         const QString &appName, qint32 processID, const QDateTime &capturedAt)
+{
+    const QUrl url(documentURL, QUrl::StrictMode);
+    if (!url.isValid() || !BrowserReplyRoute::isExplicitFixture(url))
+        return std::nullopt;
+    const auto route = BrowserReplyRoute::route(documentURL, applicationID);
+    if (!route)
+        return std::nullopt;
+    ReplySurfaceSnapshot snapshot;
+    snapshot.applicationID = applicationID;
+    snapshot.appName = appName;
+    snapshot.processID = processID;
+    snapshot.windowToken = QStringLiteral("explicit-launch-demo-") + BrowserReplyRoute::rawValue(*route);
+    snapshot.documentURL = documentURL;
+    snapshot.root = *route == BrowserReplyRoute::gmail ? gmailPractice(sentItem(url)) : linkedInPractice();
+    snapshot.capturedAt = capturedAt;
+    return snapshot;
+}
+
+std::optional<ReplySurfaceSnapshot> captureMessages(Platform::Accessibility &ax, qint32 processID, const QString &appName,
+                                                    const Clock &clock, const std::function<QDateTime()> &now)
+{
+    if (!ax.isTrusted())
+        return std::nullopt;
+    const Deadline deadline{clock, clock() + messagesDeadline};
+    const AXElement window = AXRead::element(ax, ax.application(processID), A::focusedWindow);
+    if (!window)
+        return std::nullopt;
+    const auto anchors = findAnchors(ax, window, deadline);
+    const auto transcript = anchors.find(transcriptAnchor);
+    const auto composer = anchors.find(composerAnchor);
+    const auto title = anchors.find(titleAnchor);
+    if (transcript == anchors.end() || composer == anchors.end() || title == anchors.end())
+        return std::nullopt;
+    if (deadline.passed())
+        return std::nullopt;
+
+    const QList<AXElement> allRows = AXRead::children(ax, transcript->second);
+    QList<ReplyAXNode> rows;
+    for (const AXElement &row : allRows.mid(std::max<qsizetype>(0, allRows.size() - transcriptRows))) {
+        if (deadline.passed())
+            continue;
+        if (auto projected = project(ax, row, 0, rowDepth, deadline))
+            rows.append(std::move(*projected));
+    }
+    auto transcriptNode = project(ax, transcript->second, std::move(rows));
+    auto composerNode = project(ax, composer->second, {});
+    auto titleNode = project(ax, title->second, {});
+    if (!transcriptNode || !composerNode || !titleNode)
+        return std::nullopt;
+
+    ReplySurfaceSnapshot snapshot;
+    snapshot.applicationID = messagesApplicationID;
+    snapshot.appName = appName;
+    snapshot.processID = processID;
+    snapshot.windowToken = windowToken(ax, window);
+    snapshot.root = node(A::window, {*transcriptNode, *composerNode, *titleNode});
+    snapshot.capturedAt = now();
+    return snapshot;
+}
+
+BrowserCapture captureBrowser(Platform::Accessibility &ax, qint32 processID, const QString &appName,
+                              const QString &applicationID, const Clock &clock, const std::function<QDateTime()> &now)
+{
+    const auto fail = [](const char *stage) {
+        return BrowserCapture{std::nullopt, QStringLiteral("browser-capture:") + QLatin1String(stage)};
+    };
+    if (!ax.isTrusted())
+        return fail("ax-untrusted");
+    const TimePoint start = clock();
+    const AXElement application = ax.application(processID);
+    const AXElement window = AXRead::element(ax, application, A::focusedWindow);
+    if (!window)
+        return fail("no-window");
+
+    if (const auto address = normalizeDocumentURL(pageAddress(ax, window))) {
+        if (auto practice = explicitDemoSnapshot(*address, applicationID, appName, processID, now()))
+            return {std::move(practice), QStringLiteral("browser-capture:demo-ready")};
+    }
+
+    const Deadline deadline{clock, start + browserDeadline};
+    AXElement focused = AXRead::element(ax, application, A::focusedUIElement);
+    if (!focused)
+        focused = focusedDescendant(ax, window, deadline);
+    if (!focused || isSecureField(ax, focused))
+        return fail("no-composer");
+    if (!composerRoles().contains(roleOf(ax, focused)))
+        return fail("wrong-focus-role");
+
+    std::optional<QString> address = pageAddress(ax, window);
+    if (!address)
+        address = pageAddress(ax, focused);
+    if (!address) {
+        std::deque<std::pair<AXElement, int>> queue{{window, 0}};
+        int taken = 0;
+        while (!queue.empty() && taken < webAreaSearchBudget && !deadline.passed()) {
+            auto [element, depth] = std::move(queue.front());
+            queue.pop_front();
+            ++taken;
+            const QString role = roleOf(ax, element);
+            if (role == A::webArea) {
+                address = AXRead::string(ax, element, A::url);
+                if (!address)
+                    address = AXRead::string(ax, element, A::document);
+                break;
+            }
+            if (depth <= webAreaSearchMaxQueueDepth && !AXRead::chromeRoles().contains(role))
+                for (const AXElement &child : AXRead::children(ax, element))
+                    queue.emplace_back(child, depth + 1);
+        }
+    }
+    const auto documentURL = normalizeDocumentURL(address);
+    if (!documentURL || !QUrl(*documentURL, QUrl::StrictMode).isValid())
+        return fail("no-document-url");
+
+    AXElement root = AXRead::contentPane(ax, focused, window);
+    if (!root)
+        root = focused;
+    int visited = 0;
+    auto projected = projectBounded(ax, root, 0, pageDepth, visited, deadline);
+    if (!projected || deadline.passed())
+        return fail("projection-timeout");
+
+    ReplySurfaceSnapshot snapshot;
+    snapshot.applicationID = applicationID;
+    snapshot.appName = appName;
+    snapshot.processID = processID;
+    snapshot.windowToken = windowToken(ax, window);
+    snapshot.documentURL = documentURL;
+    snapshot.root = std::move(*projected);
+    snapshot.capturedAt = now();
+    return {std::move(snapshot), QStringLiteral("browser-capture:ready")};
+}
+
+QCoro::Task<std::optional<ReplySurfaceSnapshot>> messages(qint32 processID, QString appName, Environment environment)
+{
+    environment = resolved(std::move(environment));
+    auto ax = environment.accessibility;
+    co_return co_await onLayerThread<std::optional<ReplySurfaceSnapshot>>(
+        *ax, [ax, processID, appName, clock = environment.clock, now = environment.now] {
+            return captureMessages(*ax, processID, appName, clock, now);
+        });
+}
+
+QCoro::Task<std::optional<ReplySurfaceSnapshot>> browser(qint32 processID, QString appName, QString applicationID,
+                                                          Environment environment)
+{
+    environment = resolved(std::move(environment));
+    auto ax = environment.accessibility;
+    BrowserCapture result = co_await onLayerThread<BrowserCapture>(
+        *ax, [ax, processID, appName, applicationID, clock = environment.clock, now = environment.now] {
+            return captureBrowser(*ax, processID, appName, applicationID, clock, now);
+        });
+    environment.defaults->setValue(lastCaptureStageKey, result.stage);
+    co_return std::move(result.snapshot);
+}
+
+} // namespace Reply::ReplyAXCapture
