@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTimeZone>
 #include <limits>
+#include <map>
 
 namespace Support {
 
@@ -313,37 +314,75 @@ qint64 Calendar::dayDistance(const QDateTime &from, const QDateTime &to) const
 }
 
 namespace {
-QString formatWithPattern(const icu::UnicodeString &pattern, const icu::Locale &locale, icu::Calendar *calendar, const QDateTime &instant)
+// Building a formatter reads locale data and is costly, so each thread keeps
+// the generators and formatters it has used (ICU's are not safe to share).
+// A formatter holds its own calendar in the zone and first weekday it was
+// made for, so every key names them.
+constexpr size_t formatterCacheLimit = 64;
+
+icu::UnicodeString bestPattern(const QString &skeleton, const QString &localeName)
 {
-    std::unique_ptr<icu::Calendar> owned(calendar);
+    thread_local std::map<QString, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+    thread_local std::map<QString, icu::UnicodeString> patterns;
+    const QString key = localeName + QChar(0x1F) + skeleton;
+    if (const auto known = patterns.find(key); known != patterns.end())
+        return known->second;
+    auto generator = generators.find(localeName);
+    if (generator == generators.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale(localeName.toUtf8().constData());
+        std::unique_ptr<icu::DateTimePatternGenerator> made(icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status) || !made)
+            return {};
+        if (generators.size() >= formatterCacheLimit)
+            generators.clear();
+        generator = generators.emplace(localeName, std::move(made)).first;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat fmt(pattern, locale, status);
+    const icu::UnicodeString pattern = generator->second->getBestPattern(toICU(skeleton), status);
     if (U_FAILURE(status))
-        return QString();
-    fmt.adoptCalendar(owned.release());
+        return {};
+    if (patterns.size() >= formatterCacheLimit)
+        patterns.clear();
+    patterns.emplace(key, pattern);
+    return pattern;
+}
+
+QString formatWithPattern(const icu::UnicodeString &pattern, const QString &localeName, const QString &zone,
+                          int firstWeekday, const QDateTime &instant)
+{
+    thread_local std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> formatters;
+    const QString key = localeName + QChar(0x1F) + zone + QChar(0x1F) + QString::number(firstWeekday) + QChar(0x1F)
+        + fromICU(pattern);
+    auto formatter = formatters.find(key);
+    if (formatter == formatters.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale(localeName.toUtf8().constData());
+        auto made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        if (U_FAILURE(status))
+            return QString();
+        made->adoptCalendar(makeCalendar(zone, firstWeekday).release());
+        if (formatters.size() >= formatterCacheLimit)
+            formatters.clear();
+        formatter = formatters.emplace(key, std::move(made)).first;
+    }
     icu::UnicodeString out;
-    fmt.format(toUDate(instant), out);
+    formatter->second->format(toUDate(instant), out);
     return fromICU(out);
 }
 } // namespace
 
 QString Calendar::format(const QDateTime &instant, const QString &skeleton, const QString &localeName) const
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(localeName.toUtf8().constData());
-    std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status))
+    const icu::UnicodeString pattern = bestPattern(skeleton, localeName);
+    if (pattern.isEmpty())
         return QString();
-    const icu::UnicodeString pattern = gen->getBestPattern(toICU(skeleton), status);
-    if (U_FAILURE(status))
-        return QString();
-    return formatWithPattern(pattern, locale, makeCalendar(m_zone, m_firstWeekday).release(), instant);
+    return formatWithPattern(pattern, localeName, m_zone, m_firstWeekday, instant);
 }
 
 QString Calendar::formatPattern(const QDateTime &instant, const QString &pattern, const QString &localeName) const
 {
-    const icu::Locale locale(localeName.toUtf8().constData());
-    return formatWithPattern(toICU(pattern), locale, makeCalendar(m_zone, m_firstWeekday).release(), instant);
+    return formatWithPattern(toICU(pattern), localeName, m_zone, m_firstWeekday, instant);
 }
 
 QString Calendar::isoLocalWithOffset(const QDateTime &instant) const
