@@ -25,7 +25,8 @@ bool isSvg(const QString &path) { return path.endsWith(QLatin1String(".svg"), Qt
 void boxPassHorizontal(const QImage &src, QImage &dst, int radius)
 {
     const int w = src.width();
-    const int window = 2 * radius + 1;
+    // Sums are divided by the window through a 16.16 reciprocal.
+    const unsigned inv = (1u << 16) / unsigned(2 * radius + 1) + 1;
     for (int y = 0; y < src.height(); ++y) {
         const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
         QRgb *out = reinterpret_cast<QRgb *>(dst.scanLine(y));
@@ -35,7 +36,8 @@ void boxPassHorizontal(const QImage &src, QImage &dst, int radius)
             a += qAlpha(p); r += qRed(p); g += qGreen(p); b += qBlue(p);
         }
         for (int x = 0; x < w; ++x) {
-            out[x] = qRgba(r / window, g / window, b / window, a / window);
+            out[x] = qRgba(int((unsigned(r) * inv) >> 16), int((unsigned(g) * inv) >> 16), int((unsigned(b) * inv) >> 16),
+                           int((unsigned(a) * inv) >> 16));
             const QRgb add = in[std::min(x + radius + 1, w - 1)];
             const QRgb drop = in[std::max(x - radius, 0)];
             a += qAlpha(add) - qAlpha(drop); r += qRed(add) - qRed(drop);
@@ -48,7 +50,7 @@ void boxPassVertical(const QImage &src, QImage &dst, int radius)
 {
     const int w = src.width();
     const int h = src.height();
-    const int window = 2 * radius + 1;
+    const unsigned inv = (1u << 16) / unsigned(2 * radius + 1) + 1;
     std::vector<int> sums(size_t(w) * 4, 0);
     auto row = [&](int y) { return reinterpret_cast<const QRgb *>(src.constScanLine(std::clamp(y, 0, h - 1))); };
     for (int i = -radius; i <= radius; ++i) {
@@ -64,7 +66,8 @@ void boxPassVertical(const QImage &src, QImage &dst, int radius)
         const QRgb *drop = row(y - radius);
         for (int x = 0; x < w; ++x) {
             int *s = &sums[size_t(x) * 4];
-            out[x] = qRgba(s[1] / window, s[2] / window, s[3] / window, s[0] / window);
+            out[x] = qRgba(int((unsigned(s[1]) * inv) >> 16), int((unsigned(s[2]) * inv) >> 16),
+                           int((unsigned(s[3]) * inv) >> 16), int((unsigned(s[0]) * inv) >> 16));
             s[0] += qAlpha(add[x]) - qAlpha(drop[x]); s[1] += qRed(add[x]) - qRed(drop[x]);
             s[2] += qGreen(add[x]) - qGreen(drop[x]); s[3] += qBlue(add[x]) - qBlue(drop[x]);
         }

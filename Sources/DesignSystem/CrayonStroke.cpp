@@ -102,19 +102,23 @@ void PainterSink::bloom(const QList<QPointF> &points, const QColor &color, qreal
     const QTransform world = m_painter.worldTransform();
     const qreal scale = std::max<qreal>(1.0, std::sqrt(std::abs(world.determinant())))
         * (m_painter.device() ? m_painter.device()->devicePixelRatioF() : 1.0) * 0.5;
+    // The layer is addressed in its own pixels (a device pixel ratio below 1
+    // is not something QPainter handles), so the scale is explicit.
     QImage layer((area.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(scale);
     layer.fill(Qt::transparent);
     {
         QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::Antialiasing, false); // blurred next: its edges need no smoothing
+        p.scale(scale, scale);
         p.translate(-area.topLeft());
-        QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        // Bevel joins: the points turn by small angles, so the joins look
+        // round once blurred and cost no arcs.
+        QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin);
         pen.setMiterLimit(10);
         p.setPen(pen);
         p.drawPath(path);
     }
-    Artwork::blur(layer, blurRadius);
+    Artwork::blur(layer, blurRadius * scale);
     m_painter.save();
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform);
     m_painter.drawImage(area, layer);
