@@ -287,7 +287,7 @@ void GradedBanner::setDismissed(bool dismissed, bool animated)
         show();
         return;
     }
-    if (!animated || m_reduceMotion) {
+    if (!animated || reduceMotion()) {
         hide();
         return;
     }

@@ -56,7 +56,8 @@ public:
     explicit GradedBanner(Content content, QWidget *parent = nullptr);
 
     bool isDismissed() const { return m_dismissed; }
-    void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
+    // Follows the desktop's setting unless set here.
+    void setReduceMotion(std::optional<bool> reduceMotion) { m_reduceMotion = reduceMotion; }
 
     // Parts, for tests and callers that want to reach them.
     TactileButton *closeButton() const { return m_close; }
@@ -84,7 +85,8 @@ private:
 
     Content m_content;
     bool m_dismissed = false;
-    bool m_reduceMotion = false;
+    std::optional<bool> m_reduceMotion;
+    bool reduceMotion() const { return m_reduceMotion.value_or(T::reduceMotion()); }
     TactileButton *m_close = nullptr;
     TactileButton *m_cta = nullptr;
     TactileButton *m_secondary = nullptr;

@@ -82,7 +82,7 @@ void TactileButton::setBackground(std::optional<T::Color> fill, std::optional<T:
 
 Tactile::Look TactileButton::currentLook() const
 {
-    return Tactile::look(m_style, isDown(), m_hovered && isEnabled(), m_reduceMotion);
+    return Tactile::look(m_style, isDown(), m_hovered && isEnabled(), reduceMotion());
 }
 
 double TactileButton::drawnScale() const { return m_scale->value(); }

@@ -58,7 +58,8 @@ public:
 
     void setStyle(const Tactile::Style &style);
     const Tactile::Style &tactileStyle() const { return m_style; }
-    void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
+    // Follows the desktop's setting unless set here.
+    void setReduceMotion(std::optional<bool> reduceMotion) { m_reduceMotion = reduceMotion; }
     void setTextColor(const T::Color &color);
     // Fills drawn by the caller's own background (behind the hover fill).
     void setBackground(std::optional<T::Color> fill, std::optional<T::Color> border, qreal radius);
@@ -87,7 +88,8 @@ private:
     void refresh();
 
     Tactile::Style m_style;
-    bool m_reduceMotion = false;
+    std::optional<bool> m_reduceMotion;
+    bool reduceMotion() const { return m_reduceMotion.value_or(T::reduceMotion()); }
     bool m_hovered = false;
     bool m_wasPressed = false;
     T::Color m_textColor;

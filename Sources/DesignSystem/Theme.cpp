@@ -1,5 +1,6 @@
 #include "Sources/DesignSystem/Theme.h"
 
+#include "Platform/Capabilities.h"
 #include "Sources/Services/Analytics.h"
 
 #include <QApplication>
@@ -202,6 +203,8 @@ QFont display(const std::optional<QString> &family, qreal pixels, QFont::Weight 
 }
 
 // ---- Motion ------------------------------------------------------------------
+
+bool reduceMotion() { return Platform::Capabilities::shared().reduceMotion(); }
 
 namespace Motion {
 

@@ -98,6 +98,10 @@ std::optional<QString> displayFamily();
 
 // ---- Motion ------------------------------------------------------------------
 
+// The desktop's reduce-motion setting (Platform::Capabilities), which views
+// follow unless told otherwise.
+bool reduceMotion();
+
 namespace Motion {
 
 struct Spring {
