@@ -81,6 +81,21 @@ std::optional<QUrl> apiBaseURL()
     return text ? serviceURL(*text) : std::nullopt;
 }
 
+std::optional<QUrl> speechStreamingURL()
+{
+    const auto text = nonEmptyText(QStringLiteral("APPSpeechStreamingURL"));
+    if (!text)
+        return std::nullopt;
+    const QUrl url(*text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty() || url.hasQuery() || url.hasFragment()
+        || !url.userInfo().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("wss") || (scheme == QLatin1String("ws") && isLoopback(url.host())))
+        return url;
+    return std::nullopt;
+}
+
 bool replyLayerDefaultEnabled()
 {
     const QJsonValue value = information().value(QStringLiteral("APPReplyLayerDefaultEnabled"));

@@ -18,6 +18,9 @@ inline constexpr const char *overrideVariable = "CRAYONED_INFO";
 // Absent when missing, not a text, empty, not a URL, or not https; plain http
 // is accepted only for a loopback host.
 std::optional<QUrl> apiBaseURL();
+// "APPSpeechStreamingURL": the streaming speech service's address. Absent
+// when missing, empty, not a URL, or neither wss nor ws on a loopback host.
+std::optional<QUrl> speechStreamingURL();
 // "APPReplyLayerDefaultEnabled": the Bool when it is one, else false.
 bool replyLayerDefaultEnabled();
 
