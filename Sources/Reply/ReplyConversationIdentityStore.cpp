@@ -30,35 +30,38 @@ QDateTime fromReference(double seconds)
     return referenceDate.addMSecs(qint64(std::llround(seconds * 1000.0)));
 }
 
-// Longest contiguous run shared by `record` and `capture`. The capture is
-// short (one screen of turns), so each record hash is looked up once among
-// the capture's positions.
-int longestCommonRun(const QStringList &record, const QStringList &capture)
+quint64 keyOf(const QString &hash)
 {
-    if (record.isEmpty() || capture.isEmpty())
+    return hash.left(16).toULongLong(nullptr, 16);
+}
+
+// Longest contiguous run shared by a record and a capture, over the first 64
+// bits of their hashes. Most record hashes occur nowhere in the short
+// capture: they are passed over after one search of its sorted keys.
+int longestCommonRun(const std::vector<quint64> &record, const std::vector<quint64> &capture)
+{
+    if (record.empty() || capture.empty())
         return 0;
-    QHash<QString, QList<int>> positions;
-    for (int j = 0; j < capture.size(); ++j)
-        positions[capture[j]].append(j);
-    std::vector<int> previous(size_t(capture.size()) + 1, 0), row(size_t(capture.size()) + 1, 0);
+    std::vector<quint64> sorted = capture;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = capture.size();
+    std::vector<int> previous(n + 1, 0), row(n + 1, 0);
+    bool previousZero = true;
     int best = 0;
-    bool previousEmpty = true;
-    for (const QString &h : record) {
-        const auto found = positions.constFind(h);
-        if (found == positions.constEnd()) {
-            if (!previousEmpty) {
+    for (const quint64 key : record) {
+        if (!std::binary_search(sorted.begin(), sorted.end(), key)) {
+            if (!previousZero) {
                 std::fill(previous.begin(), previous.end(), 0);
-                previousEmpty = true;
+                previousZero = true;
             }
             continue;
         }
-        std::fill(row.begin(), row.end(), 0);
-        for (int j : *found) {
-            row[size_t(j) + 1] = previous[size_t(j)] + 1;
-            best = std::max(best, row[size_t(j) + 1]);
+        for (size_t j = 0; j < n; ++j) {
+            row[j + 1] = key == capture[j] ? previous[j] + 1 : 0;
+            best = std::max(best, row[j + 1]);
         }
         std::swap(previous, row);
-        previousEmpty = false;
+        previousZero = false;
     }
     return best;
 }
@@ -74,6 +77,14 @@ bool containsRun(const QStringList &record, const QStringList &capture)
 }
 
 } // namespace
+
+void ReplyConversationIdentityStore::Record::rekey()
+{
+    keys.clear();
+    keys.reserve(size_t(turnHashes.size()));
+    for (const QString &h : turnHashes)
+        keys.push_back(keyOf(h));
+}
 
 ReplyConversationIdentityStore::ReplyConversationIdentityStore(QString filePath, Support::Now now, MakeID makeID)
     : m_filePath(std::move(filePath))
@@ -121,6 +132,7 @@ void ReplyConversationIdentityStore::load()
                 record.turnHashes.append(h.toString());
             }
             record.updatedAt = fromReference(requireNumber(o, QStringLiteral("updatedAt")));
+            record.rekey();
             records.push_back(std::move(record));
         }
         m_salt = salt;
@@ -145,6 +157,10 @@ ReplyContext ReplyConversationIdentityStore::resolve(const ReplyContext &context
     hashes.reserve(context.turns.size());
     for (const ReplyTurn &turn : context.turns)
         hashes.append(hash({m_salt, rawValue(turn.speaker), turn.text}));
+    std::vector<quint64> keys;
+    keys.reserve(size_t(hashes.size()));
+    for (const QString &h : hashes)
+        keys.push_back(keyOf(h));
     const QString surfaceKey = context.owner.conversationID;
     const QString lookupKey = hash(QStringList{m_salt, surfaceKey} + hashes);
 
@@ -156,7 +172,7 @@ ReplyContext ReplyConversationIdentityStore::resolve(const ReplyContext &context
         for (const Record &record : m_records) {
             if (record.surfaceKey != surfaceKey)
                 continue;
-            const int run = longestCommonRun(record.turnHashes, hashes);
+            const int run = longestCommonRun(record.keys, keys);
             if (run < 2 || run < best)
                 continue;
             if (run > best) {
@@ -169,7 +185,8 @@ ReplyContext ReplyConversationIdentityStore::resolve(const ReplyContext &context
             identity = leaders.front()->id;
         } else {
             identity = m_makeID();
-            m_records.push_back({identity, surfaceKey, hashes, m_now()});
+            m_records.push_back({identity, surfaceKey, hashes, m_now(), {}});
+            m_records.back().rekey();
             appended = true;
         }
         m_sessionCache.insert(lookupKey, identity);
@@ -192,7 +209,8 @@ bool ReplyConversationIdentityStore::update(const QString &identity, const QStri
     const auto found = std::find_if(m_records.begin(), m_records.end(),
                                     [&](const Record &r) { return r.id == identity; });
     if (found == m_records.end()) {
-        m_records.push_back({identity, surfaceKey, hashes, m_now()});
+        m_records.push_back({identity, surfaceKey, hashes, m_now(), {}});
+        m_records.back().rekey();
         return true;
     }
     Record &record = *found;
@@ -208,6 +226,7 @@ bool ReplyConversationIdentityStore::update(const QString &identity, const QStri
     record.turnHashes += hashes.mid(overlap);
     if (record.turnHashes.size() > maxTurnHashes)
         record.turnHashes = record.turnHashes.mid(record.turnHashes.size() - maxTurnHashes);
+    record.rekey();
     record.updatedAt = m_now();
     return true;
 }

@@ -53,6 +53,9 @@ private:
         QString surfaceKey;
         QStringList turnHashes;
         QDateTime updatedAt;
+        // The first 64 bits of each turn hash, for the search.
+        std::vector<quint64> keys;
+        void rekey();
     };
 
     void load();
