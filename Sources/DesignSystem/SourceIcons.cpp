@@ -1,6 +1,7 @@
 #include "Sources/DesignSystem/SourceIcons.h"
 
 #include "APPKit/Support/Text.h"
+#include "Platform/Workspace.h"
 #include "Sources/DesignSystem/Artwork.h"
 #include "Sources/DesignSystem/Shapes.h"
 #include "Sources/DesignSystem/Theme.h"
@@ -176,34 +177,58 @@ std::optional<QString> fallbackArtwork(const QString &identity)
 
 } // namespace
 
-std::optional<QString> desktopEntry(const QString &identity)
-{
-    if (identity.isEmpty() || identity.contains(QLatin1Char('/')) || identity.startsWith(QLatin1Char('.')))
-        return std::nullopt;
-    const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                QStringLiteral("applications/%1.desktop").arg(identity));
-    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
-}
+namespace {
 
-std::optional<QIcon> iconOfEntry(const QString &entryPath)
+// A desktop entry's value under `key` in its [Desktop Entry] group.
+QString entryValue(const QString &entryPath, const QString &key)
 {
     QFile file(entryPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
+        return {};
     QTextStream in(&file);
     bool inEntry = false;
-    QString iconName;
+    const QString prefix = key + QLatin1Char('=');
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inEntry = line == QLatin1String("[Desktop Entry]");
             continue;
         }
-        if (inEntry && line.startsWith(QLatin1String("Icon="))) {
-            iconName = line.mid(5).trimmed();
-            break;
+        if (inEntry && line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<QString> desktopEntry(const QString &identity)
+{
+    if (identity.isEmpty() || identity.contains(QLatin1Char('/')) || identity.startsWith(QLatin1Char('.')))
+        return std::nullopt;
+    const QString direct = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                  QStringLiteral("applications/%1.desktop").arg(identity));
+    if (!direct.isEmpty())
+        return direct;
+    // The workspace's identity table read backwards: the entry whose desktop
+    // id or window class the table maps to this identity.
+    const QStringList folders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("applications"),
+                                                          QStandardPaths::LocateDirectory);
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
+            const QString path = dir.filePath(name);
+            const QString desktopId = name.chopped(8);
+            if (Platform::ApplicationIdentity::identityFor(desktopId, entryValue(path, QStringLiteral("StartupWMClass"))) == identity)
+                return path;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<QIcon> iconOfEntry(const QString &entryPath)
+{
+    const QString iconName = entryValue(entryPath, QStringLiteral("Icon"));
     if (iconName.isEmpty())
         return std::nullopt;
     if (QDir::isAbsolutePath(iconName)) {

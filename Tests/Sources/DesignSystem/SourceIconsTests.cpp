@@ -131,6 +131,10 @@ TEST_F(InstalledApps, DesktopEntryIconElseFallbackLookedUpOnce)
     EXPECT_FALSE(AppIconCache::icon(std::nullopt));
     EXPECT_FALSE(AppIconCache::icon(QString()));
 
+    // An entry the workspace's identity table maps to the identity.
+    install("chromium", fixtureIcon());
+    EXPECT_TRUE(AppIconCache::icon(QString("com.google.Chrome")));
+
     // Known identities without an installed application fall back to their
     // artwork, when it ships.
     QTemporaryDir art;
