@@ -199,9 +199,10 @@ GradedBanner::GradedBanner(Content content, QWidget *parent) : QWidget(parent), 
     auto *text = new QVBoxLayout(column);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(6);
-    text->addWidget(plainLabel(m_content.headline, T::display(20, QFont::DemiBold), T::ink().resolve(this), column));
-    auto *message = plainLabel(m_content.message, T::system(13, QFont::Normal), T::inkSecondary().resolve(this), column);
-    text->addWidget(message);
+    m_headline = plainLabel(m_content.headline, T::display(20, QFont::DemiBold), T::ink().resolve(this), column);
+    text->addWidget(m_headline);
+    m_message = plainLabel(m_content.message, T::system(13, QFont::Normal), T::inkSecondary().resolve(this), column);
+    text->addWidget(m_message);
 
     if (m_content.ctaTitle && m_content.ctaAction) {
         auto *actions = new QHBoxLayout;
@@ -265,6 +266,12 @@ bool GradedBanner::storedDismissal(const QString &key)
 void GradedBanner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The appearance is known once the banner is in its window.
+    for (auto [label, colour] : {std::pair{m_headline, &T::ink()}, {m_message, &T::inkSecondary()}}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour->resolve(this));
+        label->setPalette(palette);
+    }
     if (m_content.dismissKey && !m_dismissed && storedDismissal(*m_content.dismissKey))
         setDismissed(true, true);
 }

@@ -90,5 +90,6 @@ private:
     TactileButton *m_close = nullptr;
     TactileButton *m_cta = nullptr;
     TactileButton *m_secondary = nullptr;
-    QWidget *m_card = nullptr;
+    QLabel *m_headline = nullptr;
+    QLabel *m_message = nullptr;
 };
