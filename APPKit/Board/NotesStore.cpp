@@ -572,7 +572,9 @@ std::optional<Cards::Card> NotesStore::addCard(const QUuid &id, const Cards::Car
 {
     if (!created.payload.as<Cards::CardEvent::Created>())
         return std::nullopt;
-    Note note = Note::fromCard(id, Cards::CardPayload::created(created), created.at);
+    const Cards::CardPayload log = Cards::CardPayload::created(created);
+    // Created at the event's time as the log holds it (whole seconds).
+    Note note = Note::fromCard(id, log, log.events().constFirst().at);
     note.refreshDerivedFields(m_calendar);
     upsertLocal(note);
     return m_entries.constLast().note.projectedCard();

@@ -35,6 +35,22 @@ QSet<QUuid> idsOf(const QList<CardEvent> &events)
     return ids;
 }
 
+// Event times are held as they are stored, in whole seconds, so that the
+// canonical order in memory is the order after a save, a restart or a sync.
+CardEvent cutToWholeSeconds(CardEvent event)
+{
+    if (event.at.isValid())
+        event.at = Support::Json::wholeSeconds(event.at);
+    return event;
+}
+
+QList<CardEvent> cutToWholeSeconds(QList<CardEvent> events)
+{
+    for (CardEvent &event : events)
+        event = cutToWholeSeconds(std::move(event));
+    return events;
+}
+
 qint64 readVersion(const QJsonObject &o)
 {
     const QJsonValue v = o.value(QStringLiteral("v"));
@@ -50,14 +66,14 @@ qint64 readVersion(const QJsonObject &o)
 
 CardPayload::CardPayload(QList<CardEvent> events, qint64 v)
     : m_v(v)
-    , m_events(std::move(events))
+    , m_events(cutToWholeSeconds(std::move(events)))
 {
     std::stable_sort(m_events.begin(), m_events.end(), canonicallyBefore);
 }
 
 CardPayload CardPayload::created(const CardEvent &event)
 {
-    return CardPayload(Stored{}, {event}, currentVersion);
+    return CardPayload(Stored{}, {cutToWholeSeconds(event)}, currentVersion);
 }
 
 std::optional<QDateTime> CardPayload::lastEventAt() const
@@ -77,12 +93,13 @@ bool CardPayload::canonicallyBefore(const CardEvent &a, const CardEvent &b)
     return idBefore(a.id, b.id);
 }
 
-void CardPayload::append(const CardEvent &event)
+void CardPayload::append(const CardEvent &made)
 {
     for (const CardEvent &held : std::as_const(m_events)) {
-        if (held.id == event.id)
+        if (held.id == made.id)
             return;
     }
+    const CardEvent event = cutToWholeSeconds(made);
     // The first held event that comes after the new one; the rest stay put.
     qsizetype i = 0;
     while (i < m_events.size() && !canonicallyBefore(event, m_events[i]))
@@ -177,7 +194,7 @@ CardPayload CardPayload::fromJson(const QJsonValue &value)
     QList<CardEvent> events;
     for (const QJsonValue &event : Support::Json::requireArray(o, QStringLiteral("events")))
         events.append(CardEvent::fromJson(event));
-    return CardPayload(Stored{}, std::move(events), v);
+    return CardPayload(Stored{}, cutToWholeSeconds(std::move(events)), v);
 }
 
 } // namespace Cards

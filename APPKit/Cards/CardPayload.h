@@ -19,6 +19,9 @@ class CardPayload {
 public:
     static constexpr qint64 currentVersion = 1;
 
+    // Every event time in a log is cut to the whole second, as the board file
+    // and sync store it, so the canonical order never changes on the way.
+
     // The events sorted canonically (stable), under version `v`.
     explicit CardPayload(QList<CardEvent> events = {}, qint64 v = currentVersion);
     // A new log of one event, at the current version.

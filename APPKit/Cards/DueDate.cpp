@@ -5,6 +5,7 @@
 #include "APPKit/Support/Text.h"
 
 #include <QStringList>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -55,6 +56,23 @@ std::vector<qint64> readIntegers(const QString &text, QChar separator)
     return out;
 }
 
+// Whether `instant` lies where the date's fields carry over to: the calendar
+// library wraps or clamps years beyond its range (year 9999999 comes back as
+// a year before Christ) instead of failing, and such an instant is no due date.
+bool formedFaithfully(const QDateTime &instant, qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute)
+{
+    if (!instant.isValid())
+        return false;
+    // The year the month carries the date to, moved on by the days and time
+    // at the mean Gregorian year; the real calendar never strays from that
+    // estimate by a year, the zone by a day. The calendar only forms dates
+    // from fields of 32 bits, so none of this overflows.
+    const qint64 monthYear = year + (month >= 1 ? (month - 1) / 12 : -((12 - month) / 12));
+    const double carriedDays = double(day) + double(hour) / 24 + double(minute) / 1440;
+    const double expected = double(monthYear) + carriedDays / 365.2425;
+    return std::fabs(double(instant.toUTC().date().year()) - expected) <= 2;
+}
+
 } // namespace
 
 std::optional<QDateTime> DueDate::resolve(const Support::Calendar &calendar, int defaultHour) const
@@ -75,7 +93,10 @@ std::optional<QDateTime> DueDate::resolve(const Support::Calendar &calendar, int
         if (hour > 23 || minute > 59)
             return std::nullopt;
     }
-    return zoned.date(ymd[0], ymd[1], ymd[2], hour, minute, 0);
+    const std::optional<QDateTime> instant = zoned.date(ymd[0], ymd[1], ymd[2], hour, minute, 0);
+    if (!instant || !formedFaithfully(*instant, ymd[0], ymd[1], ymd[2], hour, minute))
+        return std::nullopt;
+    return instant;
 }
 
 QJsonObject DueDate::toJson() const

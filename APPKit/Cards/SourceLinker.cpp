@@ -187,10 +187,10 @@ DeepLink deepLink(const std::optional<QString> &identity, const std::optional<QS
     if (axURL) {
         const QUrl url(*axURL, QUrl::StrictMode);
         if (url.isValid() && exactSchemes().contains(url.scheme().toLower()))
-            return {url, LinkQuality::exact};
+            return {*axURL, LinkQuality::exact};
     }
     if (app(identity) == App::slack)
-        return {QUrl(QStringLiteral("slack://open")), LinkQuality::app};
+        return {QStringLiteral("slack://open"), LinkQuality::app};
     return {std::nullopt, LinkQuality::none};
 }
 

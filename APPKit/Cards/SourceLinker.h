@@ -27,7 +27,8 @@ enum class LinkQuality {
 QString linkQualityRawValue(LinkQuality quality);
 
 struct DeepLink {
-    std::optional<QUrl> url;
+    // The address exactly as it was read (scheme and host keep their case).
+    std::optional<QString> url;
     LinkQuality quality = LinkQuality::none;
     friend bool operator==(const DeepLink &, const DeepLink &) = default;
 };

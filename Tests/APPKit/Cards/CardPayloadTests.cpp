@@ -263,12 +263,20 @@ TEST(CardPayload, JsonKeepsVersionAndStoredOrder)
     EXPECT_EQ(big->toJson().value("v").toInteger(), 9007199254740993);
 }
 
-TEST(CardPayload, EventsInOneSecondOrderByIdAfterAWholeSecondRoundTrip)
+TEST(CardPayload, EventsOfOneSecondKeepOneOrderInMemoryOnDiskAndAfterAMerge)
 {
-    CardPayload log = CardPayload::created(created("f", at(0).addMSecs(100), "p"));
-    log.append(event("a", at(0).addMSecs(900), CardEvent::Closed{}));
-    EXPECT_EQ(ids(log), list({"f", "a"}));
+    // Two next actions set within one second: the later one by the clock has
+    // the smaller id.
+    CardPayload log = CardPayload::created(created("1", at(0), "p"));
+    log.append(event("f", at(1).addMSecs(100), CardEvent::NextActionSet{QStringLiteral("first")}));
+    log.append(event("a", at(1).addMSecs(900), CardEvent::NextActionSet{QStringLiteral("second")}));
     const CardPayload read = *Support::Json::tryDecode<CardPayload>(log.toJson());
-    EXPECT_EQ(ids(read), list({"f", "a"})); // stored order is kept on reading
-    EXPECT_EQ(ids(read.merged(CardPayload())), list({"a", "f"}));
+    const CardPayload viaAnotherDevice = CardPayload(read.events()).merged(log);
+
+    for (const CardPayload *copy : std::initializer_list<const CardPayload *>{&log, &read, &viaAnotherDevice}) {
+        EXPECT_EQ(ids(*copy), list({"1", "a", "f"}));
+        EXPECT_EQ(copy->reduce(uuid("1"))->nextAction, QStringLiteral("first"));
+        EXPECT_EQ(copy->events().at(1).at, at(1)) << "held in whole seconds";
+    }
+    EXPECT_EQ(read, log);
 }

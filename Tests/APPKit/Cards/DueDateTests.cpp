@@ -35,6 +35,12 @@ TEST(DueDate, ResolvesOnTheWallClockOfItsZone)
         {"2025-03-14", "09:05", "UTC", "UTC", utc(2025, 3, 14, 9, 5)},
         {"2025-03-14", "9:5", "UTC", "UTC", utc(2025, 3, 14, 9, 5)},
         {"2025-03-14", "23:59", "UTC", "UTC", utc(2025, 3, 14, 23, 59)},
+        // A year the calendar can form stays; one it would wrap is no date.
+        {"200000-01-01", std::nullopt, "UTC", "UTC", utc(200000, 1, 1, 9)},
+        {"9999999-01-01", std::nullopt, "UTC", "UTC", std::nullopt},
+        {"9999999-01-01", "12:00", "Europe/Berlin", "UTC", std::nullopt},
+        {"2025-999999999-01", std::nullopt, "UTC", "UTC", std::nullopt},
+        {"2025-01-2147483647", std::nullopt, "UTC", "UTC", std::nullopt},
         {"2025-03", std::nullopt, "UTC", "UTC", std::nullopt},
         {"14/03/2025", std::nullopt, "UTC", "UTC", std::nullopt},
         {"2025-03-14 ", std::nullopt, "UTC", "UTC", std::nullopt},

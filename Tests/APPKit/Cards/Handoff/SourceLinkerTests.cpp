@@ -96,7 +96,7 @@ TEST(SourceLinker, DeepLinksAreGradedByTheirScheme)
     const Case cases[] = {
         {"com.google.Chrome", "https://mail.google.com/mail/u/0/#inbox/123", "https://mail.google.com/mail/u/0/#inbox/123",
          LinkQuality::exact},
-        {"com.apple.Safari", "HTTPS://Example.test/a", "https://example.test/a", LinkQuality::exact},
+        {"com.apple.Safari", "HTTPS://Example.COM/Path", "HTTPS://Example.COM/Path", LinkQuality::exact},
         {"notion.id", "notion://www.notion.so/page", "notion://www.notion.so/page", LinkQuality::exact},
         {"com.apple.mail", "message:%3Cid@example.test%3E", "message:%3Cid@example.test%3E", LinkQuality::exact},
         {"com.tinyspeck.slackmacgap", "https://app.slack.com/client/T1/C2", "https://app.slack.com/client/T1/C2",
@@ -112,8 +112,7 @@ TEST(SourceLinker, DeepLinksAreGradedByTheirScheme)
         SCOPED_TRACE(c.axURL ? c.axURL : "(none)");
         const Linker::DeepLink link = Linker::deepLink(text(c.bundleID), QStringLiteral("any title"), text(c.axURL));
         EXPECT_EQ(link.quality, c.quality);
-        EXPECT_EQ(link.url ? std::optional<QByteArray>(link.url->toEncoded()) : std::nullopt,
-                  c.url ? std::optional<QByteArray>(c.url) : std::nullopt);
+        EXPECT_EQ(link.url, c.url ? std::optional<QString>(QString::fromUtf8(c.url)) : std::nullopt);
     }
     EXPECT_EQ(Linker::linkQualityRawValue(LinkQuality::app), QStringLiteral("app"));
 }
