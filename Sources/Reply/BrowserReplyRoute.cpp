@@ -71,6 +71,8 @@ std::optional<QUrl> components(const QString &text)
 } // namespace
 
 const QString BrowserReplyRoute::gmailHost = QStringLiteral("mail.google.com");
+const QString BrowserReplyRoute::gmailMailDomain = QStringLiteral("gmail.com");
+const QString BrowserReplyRoute::linkedInWebDomain = QStringLiteral("linkedin.com");
 
 QString BrowserReplyRoute::rawValue(Value route)
 {

@@ -29,6 +29,10 @@ public:
 
     // The hosts the rules name, in one place.
     static const QString gmailHost;
+    // Gmail's mail domain ("gmail.com") and LinkedIn's bare web domain
+    // ("linkedin.com"), which the page adapters look for in texts.
+    static const QString gmailMailDomain;
+    static const QString linkedInWebDomain;
     static const QSet<QString> &linkedInHosts();
     static const QSet<QString> &loopbackHosts();
     // The maker's website host and its www form, when "APPWebsiteHost" holds a

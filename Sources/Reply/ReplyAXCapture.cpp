@@ -386,24 +386,28 @@ BrowserCapture captureBrowser(Platform::Accessibility &ax, qint32 processID, con
 
 QCoro::Task<std::optional<ReplySurfaceSnapshot>> messages(qint32 processID, QString appName, Environment environment)
 {
-    environment = resolved(std::move(environment));
-    auto ax = environment.accessibility;
-    co_return co_await onLayerThread<std::optional<ReplySurfaceSnapshot>>(
-        *ax, [ax, processID, appName, clock = environment.clock, now = environment.now] {
-            return captureMessages(*ax, processID, appName, clock, now);
-        });
+    const Environment env = resolved(environment);
+    const auto ax = env.accessibility;
+    // The job is a named local: a temporary inside the co_await expression
+    // would be destroyed twice by this compiler's coroutine lowering.
+    std::function<std::optional<ReplySurfaceSnapshot>()> job = [ax, processID, appName, clock = env.clock, now = env.now] {
+        return captureMessages(*ax, processID, appName, clock, now);
+    };
+    auto running = onLayerThread<std::optional<ReplySurfaceSnapshot>>(*ax, std::move(job));
+    co_return co_await running;
 }
 
 QCoro::Task<std::optional<ReplySurfaceSnapshot>> browser(qint32 processID, QString appName, QString applicationID,
                                                           Environment environment)
 {
-    environment = resolved(std::move(environment));
-    auto ax = environment.accessibility;
-    BrowserCapture result = co_await onLayerThread<BrowserCapture>(
-        *ax, [ax, processID, appName, applicationID, clock = environment.clock, now = environment.now] {
-            return captureBrowser(*ax, processID, appName, applicationID, clock, now);
-        });
-    environment.defaults->setValue(lastCaptureStageKey, result.stage);
+    const Environment env = resolved(environment);
+    const auto ax = env.accessibility;
+    std::function<BrowserCapture()> job = [ax, processID, appName, applicationID, clock = env.clock, now = env.now] {
+        return captureBrowser(*ax, processID, appName, applicationID, clock, now);
+    };
+    auto running = onLayerThread<BrowserCapture>(*ax, std::move(job));
+    BrowserCapture result = co_await running;
+    env.defaults->setValue(lastCaptureStageKey, result.stage);
     co_return std::move(result.snapshot);
 }
 
