@@ -25,6 +25,7 @@ public:
     Creation creationResult = Creation::created;
     QString creationFailure = QStringLiteral("refused");
     Abilities scriptedAbilities{true, true};
+    Kind scriptedKind = Kind::scripted; // which desktop's backend this one plays
     bool postingWorks = true;
     QString legend = QStringLiteral("Right Ctrl");
 
@@ -34,7 +35,7 @@ public:
     std::vector<std::optional<qint64>> tabInterceptions;
     std::vector<PostedChord> posted;
 
-    Kind kind() const override { return Kind::scripted; }
+    Kind kind() const override { return scriptedKind; }
     Abilities abilities() const override { return scriptedAbilities; }
     Creation create(bool prompting) override;
     void destroy() override;

@@ -1,0 +1,21 @@
+#pragma once
+// The main window: titled "Crayoned", 1180 by 780 at first, with the
+// application menu "Crayoned" (Check for Updates…, Quit Crayoned). Its
+// content is the shell's root view, given by `makeContent`.
+
+#include <QMainWindow>
+#include <functional>
+
+class AppModel;
+class QAction;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(AppModel &model, std::function<QWidget *(AppModel &, QWidget *parent)> makeContent,
+               QWidget *parent = nullptr);
+    QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
+
+private:
+    QAction *m_checkForUpdates = nullptr;
+};
