@@ -13,6 +13,7 @@
 #include "Platform/Fake/FakeAccessibility.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Sources/Capture/SourceCapture.h"
+#include "Sources/Reply/ReplyAXCapture.h"
 #include "Tests/Support/DesktopSession.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,37 @@ void BM_SnapshotOfLargeWindow(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SnapshotOfLargeWindow)->Unit(benchmark::kMillisecond);
+
+// The page projection of a reply capture over the same 5,000-element window:
+// the bounded walk stops at its budget of 520 elements.
+void BM_ReplyPageCaptureOfLargeWindow(benchmark::State &state)
+{
+    Platform::FakeAccessibility ax(QJsonObject{{"applications", QJsonArray{QJsonObject{
+        {"pid", chatPid}, {"focusedWindow", "w"}, {"focused", "composer"}, {"windows", QJsonArray{chatWindow()}}}}}});
+    const Reply::ReplyAXCapture::Clock clock = [] { return std::chrono::steady_clock::now(); };
+    const auto now = [] { return QDateTime::currentDateTimeUtc(); };
+    for (auto _ : state) {
+        auto result = Reply::ReplyAXCapture::captureBrowser(ax, chatPid, QStringLiteral("Google Chrome"),
+                                                            QStringLiteral("com.google.Chrome"), clock, now);
+        if (!result.snapshot)
+            state.SkipWithError(result.stage.toStdString().c_str());
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_ReplyPageCaptureOfLargeWindow)->Unit(benchmark::kMillisecond);
+
+// Projection of all 5,000 elements, without the budget's stop.
+void BM_ProjectionOfLargeWindow(benchmark::State &state)
+{
+    Platform::FakeAccessibility ax(QJsonObject{{"applications", QJsonArray{QJsonObject{
+        {"pid", chatPid}, {"focusedWindow", "w"}, {"focused", "composer"}, {"windows", QJsonArray{chatWindow()}}}}}});
+    const auto window = ax.element(ax.application(chatPid), AX::focusedWindow);
+    const Reply::ReplyAXCapture::Deadline deadline{[] { return std::chrono::steady_clock::now(); },
+                                                   std::chrono::steady_clock::now() + std::chrono::hours(1)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Reply::ReplyAXCapture::project(ax, window, 0, 12, deadline));
+}
+BENCHMARK(BM_ProjectionOfLargeWindow)->Unit(benchmark::kMillisecond);
 
 struct PeerSession {
     std::unique_ptr<TestSupport::AccessibilityPeer> peer;
