@@ -431,7 +431,9 @@ void NotesStore::removeEntry(qsizetype index)
 
 void NotesStore::markDirty(qsizetype index)
 {
-    mutableEntry(index).dirty = true;
+    // A row already marked keeps its encoding; only its generation moves on.
+    if (!m_entries.at(index).dirty)
+        mutableEntry(index).dirty = true;
     m_rowStates[index].dirtyGeneration = ++m_dirtyGeneration;
 }
 
