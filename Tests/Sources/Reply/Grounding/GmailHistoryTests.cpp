@@ -404,12 +404,17 @@ TEST_F(GmailHistoryTest, WorkUnderWayWhenTheAccountChangesIsDropped)
         const qsizetype requests = sent(kThread);
         threadGate.open();
         ASSERT_TRUE(spinUntil([&] { return sent(kThread) == requests + 1; }));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(outcomes().isEmpty());
-        EXPECT_EQ(service->enrichCached(gmailContext()).evidence.size(), 0);
-        EXPECT_EQ(contextChanges, changesBefore + (accountChange ? 0 : 1));
-        connectAccount();
+        if (accountChange)
+            connectAccount();
+        // A fetch asked for afterwards is the only one whose answer counts.
+        const int changesAfter = contextChanges;
+        const QStringList recordedBefore = outcomes();
+        prefetchAndSettle();
+        EXPECT_EQ(sent(kThread), requests + 2);
+        EXPECT_EQ(outcomes(), recordedBefore + QStringList{"loaded:1"});
+        EXPECT_EQ(contextChanges, changesAfter + 1);
+        EXPECT_EQ(changesAfter, changesBefore + (accountChange ? 0 : 1));
+        service->clearCache();
     }
 }
 
