@@ -33,6 +33,7 @@ sanitize: bootstrap
 		ctest --output-on-failure -j $(JOBS)
 
 run: build
+	@./scripts/install-desktop-entry $(BUILD)/crayoned
 	@$(BUILD)/crayoned
 
 clean:

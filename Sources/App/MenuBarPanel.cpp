@@ -75,8 +75,11 @@ MenuBarPanel::MenuBarPanel(AppModel &model, std::function<void()> quit, QWidget 
 void MenuBarPanel::rebuild()
 {
     while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            // Later, not now: the clicked button may be among them.
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_shown = MenuBarModel::make(m_model, m_quit);
