@@ -237,7 +237,7 @@ void FakeAccessibility::setFocus(qint32 pid, const QString &id)
             it->second->focusedWindow = node->id;
 }
 
-void FakeAccessibility::setAttribute(const QString &id, const QString &attribute, const QString &value)
+void FakeAccessibility::setAttribute(const QString &id, const QString &attribute, const QJsonValue &value)
 {
     QMutexLocker lock(&m_mutex);
     if (auto node = findAnywhere(id))

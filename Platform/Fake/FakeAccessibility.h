@@ -44,8 +44,9 @@ public:
     // Moves the focused element (and its window) of an application to the node
     // with that id; an empty id leaves it without a focused element.
     void setFocus(qint32 pid, const QString &id);
-    // Sets or replaces a text attribute of the node with that id.
-    void setAttribute(const QString &id, const QString &attribute, const QString &value);
+    // Sets or replaces an attribute of the node with that id (a text, a
+    // Boolean, or null to make it unreadable).
+    void setAttribute(const QString &id, const QString &attribute, const QJsonValue &value);
     // The id of the node an element stands for ("" for none or no id).
     QString idOf(const AXElement &element) const;
     // Element reads of any kind so far.

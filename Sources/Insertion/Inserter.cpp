@@ -51,16 +51,23 @@ bool isSecure(Platform::Accessibility &ax, const Platform::AXElement &element)
         || SourceCapture::AX::string(ax, element, A::subrole) == A::secureTextField;
 }
 
+// What the target checks read through.
+bool canCheck(const Environment &environment)
+{
+    return environment.workspace && environment.accessibility;
+}
+
+// What an insertion writes through as well.
 bool ready(const Environment &environment)
 {
-    return environment.workspace && environment.clipboard && environment.accessibility;
+    return canCheck(environment) && environment.clipboard;
 }
 
 // The four conditions shared by `isCurrent` and `restoreFocus`. Secure event
 // input does not exist on this desktop, so it never fails a check.
 bool frontAndTrusted(const Target &target, const Environment &environment)
 {
-    if (!ready(environment))
+    if (!canCheck(environment))
         return false;
     const auto front = environment.workspace->frontmostApplication();
     if (!front || front->pid != target.pid)
@@ -103,7 +110,7 @@ QString rawValue(Outcome outcome)
 
 std::optional<Target> Target::capture(const Environment &environment)
 {
-    if (!ready(environment))
+    if (!canCheck(environment))
         return std::nullopt;
     const auto front = environment.workspace->frontmostApplication();
     if (!front)
@@ -176,6 +183,8 @@ ClipboardSnapshot takeSnapshot(Platform::Clipboard &clipboard)
 QCoro::Task<Outcome> insert(QString text, std::optional<Target> target, Timing timing, Environment environment,
                             Support::CancelToken cancel)
 {
+    if (!ready(environment))
+        co_return Outcome::notInserted;
     if (!target)
         target = Target::capture(environment);
     if (!target || !target->isCurrent(environment))

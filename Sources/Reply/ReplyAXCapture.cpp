@@ -4,9 +4,11 @@
 #include "APPKit/Support/UserDefaults.h"
 #include "Sources/Capture/SourceCapture.h"
 #include "Sources/Reply/BrowserReplyRoute.h"
+#include "Sources/Reply/MessagesReplyAdapter.h"
 
 #include <QCoroFuture>
 #include <QFuture>
+#include <QLocale>
 #include <QPromise>
 #include <QUrl>
 #include <QUrlQuery>
@@ -47,6 +49,8 @@ Environment resolved(Environment environment)
         environment.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!environment.defaults)
         environment.defaults = &Support::UserDefaults::standard();
+    if (!environment.language)
+        environment.language = [] { return preferredLanguage(); };
     return environment;
 }
 
@@ -409,6 +413,206 @@ QCoro::Task<std::optional<ReplySurfaceSnapshot>> browser(qint32 processID, QStri
     BrowserCapture result = co_await running;
     env.defaults->setValue(lastCaptureStageKey, result.stage);
     co_return std::move(result.snapshot);
+}
+
+std::optional<QString> preferredLanguage()
+{
+    const QStringList languages = QLocale::system().uiLanguages();
+    if (languages.isEmpty() || languages.first() == QLatin1String("C") || languages.first().isEmpty())
+        return std::nullopt;
+    return languages.first();
+}
+
+AXElement selectedDescendant(Platform::Accessibility &ax, const AXElement &element, const Deadline &deadline)
+{
+    std::deque<AXElement> queue{element};
+    int taken = 0;
+    while (!queue.empty() && taken < anchorSearchBudget && !deadline.passed()) {
+        const AXElement current = queue.front();
+        queue.pop_front();
+        ++taken;
+        if (ax.boolean(current, A::selected) == true)
+            return current;
+        for (const AXElement &child : AXRead::children(ax, current))
+            queue.push_back(child);
+    }
+    return nullptr;
+}
+
+bool isExpectedPracticeComposer(Platform::Accessibility &ax, const AXElement &element)
+{
+    const QString role = roleOf(ax, element);
+    return (role == A::textArea || role == A::textField)
+        && AXRead::string(ax, element, A::description) == QStringLiteral("Message Body");
+}
+
+std::optional<QString> currentDocumentURL(Platform::Accessibility &ax, const AXElement &window, const AXElement &focused,
+                                          const Clock &clock)
+{
+    if (auto address = pageAddress(ax, window))
+        return address;
+    if (auto address = pageAddress(ax, focused))
+        return address;
+    const Deadline deadline{clock, clock() + messagesDeadline};
+    std::deque<std::pair<AXElement, int>> queue{{window, 0}};
+    int taken = 0;
+    while (!queue.empty() && taken < webAreaSearchBudget && !deadline.passed()) {
+        auto [element, depth] = std::move(queue.front());
+        queue.pop_front();
+        ++taken;
+        const QString role = roleOf(ax, element);
+        if (role == A::webArea) {
+            if (auto url = AXRead::string(ax, element, A::url))
+                return url;
+            return AXRead::string(ax, element, A::document);
+        }
+        if (depth <= webAreaSearchMaxQueueDepth && !AXRead::chromeRoles().contains(role))
+            for (const AXElement &child : AXRead::children(ax, element))
+                queue.emplace_back(child, depth + 1);
+    }
+    return std::nullopt;
+}
+
+bool sameAddress(const std::optional<QString> &live, const QString &kept)
+{
+    if (!live)
+        return false;
+    const QUrl a(*live, QUrl::StrictMode), b(kept, QUrl::StrictMode);
+    return a.isValid() && b.isValid() && a.toString(QUrl::FullyEncoded) == b.toString(QUrl::FullyEncoded);
+}
+
+namespace {
+
+// The application's focused element, else a focused text field below the
+// window, searched for at most a second.
+AXElement focusedComposer(Platform::Accessibility &ax, const AXElement &application, const AXElement &window, const Clock &clock)
+{
+    if (AXElement focused = AXRead::element(ax, application, A::focusedUIElement))
+        return focused;
+    return focusedDescendant(ax, window, {clock, clock() + browserDeadline});
+}
+
+} // namespace
+
+std::optional<ReplyInsertionLease> messagesLease(qint32 processID, const ReplyContext &observedContext,
+                                                 const ReplyOwner &stableOwner, Environment environment)
+{
+    const Environment env = resolved(std::move(environment));
+    const auto ax = env.accessibility;
+    const Clock clock = env.clock;
+    const AXElement window = AXRead::element(*ax, ax->application(processID), A::focusedWindow);
+    if (!window)
+        return std::nullopt;
+    const auto anchors = findAnchors(*ax, window, {clock, clock() + messagesDeadline});
+    for (const QString &anchor : {transcriptAnchor, composerAnchor, titleAnchor, conversationListAnchor})
+        if (!anchors.count(anchor))
+            return std::nullopt;
+    const AXElement list = anchors.at(conversationListAnchor);
+    const AXElement selected = selectedDescendant(*ax, list, {clock, clock() + messagesDeadline});
+    if (!selected)
+        return std::nullopt;
+    const AXElement transcript = anchors.at(transcriptAnchor);
+    const AXElement composer = anchors.at(composerAnchor);
+    const AXElement title = anchors.at(titleAnchor);
+    const auto now = env.now;
+    const auto language = env.language;
+
+    Inserter::Target target;
+    target.pid = processID;
+    target.element = composer;
+    target.additionalCurrentCheck = [ax, clock, now, language, list, selected, processID, transcript, composer, title,
+                                     expected = observedContext] {
+        const Deadline deadline{clock, clock() + messagesDeadline};
+        const AXElement nowSelected = selectedDescendant(*ax, list, deadline);
+        if (!nowSelected || !ax->isEqual(nowSelected, selected))
+            return false;
+        const QList<AXElement> allRows = AXRead::children(*ax, transcript);
+        QList<ReplyAXNode> rows;
+        for (const AXElement &row : allRows.mid(std::max<qsizetype>(0, allRows.size() - transcriptRows)))
+            if (auto projected = project(*ax, row, 0, rowDepth, deadline))
+                rows.append(std::move(*projected));
+        auto transcriptNode = project(*ax, transcript, std::move(rows));
+        auto composerNode = project(*ax, composer, {});
+        auto titleNode = project(*ax, title, {});
+        if (!transcriptNode || !composerNode || !titleNode || deadline.passed())
+            return false;
+        ReplySurfaceSnapshot snapshot;
+        snapshot.applicationID = messagesApplicationID;
+        snapshot.appName = QStringLiteral("Messages");
+        snapshot.processID = processID;
+        snapshot.windowToken = QStringLiteral("acceptance-preflight");
+        snapshot.root = node(A::window, {*transcriptNode, *composerNode, *titleNode});
+        snapshot.capturedAt = now();
+        const auto observed = MessagesReplyAdapter::observe(snapshot, language());
+        return observed && MessagesReplyAdapter::leaseMatches(expected, *observed);
+    };
+    return ReplyInsertionLease{stableOwner, messagesAdapterID, std::move(target)};
+}
+
+std::optional<ReplyInsertionLease> browserLease(qint32 processID, const ReplyContext &observedContext,
+                                                const ReplyOwner &stableOwner, Environment environment)
+{
+    if (!observedContext.source.deepLink)
+        return std::nullopt;
+    const QString page = observedContext.source.deepLink->toString(QUrl::FullyEncoded);
+    const Environment env = resolved(std::move(environment));
+    const auto ax = env.accessibility;
+    const Clock clock = env.clock;
+    const AXElement application = ax->application(processID);
+    const AXElement window = AXRead::element(*ax, application, A::focusedWindow);
+    if (!window)
+        return std::nullopt;
+
+    Inserter::Target target;
+    target.pid = processID;
+    const bool practice = explicitDemoSnapshot(page, observedContext.source.bundleID, observedContext.source.appName,
+                                               processID, env.now())
+                              .has_value();
+    if (practice && !BrowserReplyRoute::isProductionPractice(QUrl(page, QUrl::StrictMode))) {
+        // A local practice page: no element; the page must still be shown.
+        // Nothing on this desktop keeps a paste out of a password field (no
+        // secure input), so a focused one fails the check too.
+        target.additionalCurrentCheck = [ax, application, page] {
+            const AXElement window = AXRead::element(*ax, application, A::focusedWindow);
+            if (!window || !sameAddress(normalizeDocumentURL(pageAddress(*ax, window)), page))
+                return false;
+            const AXElement focused = AXRead::element(*ax, application, A::focusedUIElement);
+            return !focused || !isSecureField(*ax, focused);
+        };
+        return ReplyInsertionLease{stableOwner, observedContext.source.adapterID, std::move(target)};
+    }
+
+    const AXElement focused = focusedComposer(*ax, application, window, clock);
+    if (!focused)
+        return std::nullopt;
+    if (practice ? !isExpectedPracticeComposer(*ax, focused) : isSecureField(*ax, focused))
+        return std::nullopt;
+    if (!sameAddress(normalizeDocumentURL(currentDocumentURL(*ax, window, focused, clock)), page))
+        return std::nullopt;
+    target.element = focused;
+    const QString adapterID = observedContext.source.adapterID;
+    target.additionalCurrentCheck = [ax, application, clock, page, focused, practice, adapterID] {
+        const AXElement window = AXRead::element(*ax, application, A::focusedWindow);
+        if (!window)
+            return false;
+        const AXElement now = focusedComposer(*ax, application, window, clock);
+        if (!now || !ax->isEqual(now, focused))
+            return false;
+        if (practice && !isExpectedPracticeComposer(*ax, now))
+            return false;
+        if (!sameAddress(normalizeDocumentURL(currentDocumentURL(*ax, window, now, clock)), page))
+            return false;
+        if (practice)
+            return true;
+        const QString role = roleOf(*ax, now);
+        const QString description = AXRead::string(*ax, now, A::description).value_or(QString());
+        if (role != A::textArea && role != A::textField)
+            return false;
+        if (adapterID.startsWith(QLatin1String("gmail-")))
+            return description == QStringLiteral("Message Body");
+        return Support::Text::lowercased(description).startsWith(QLatin1String("write a message"));
+    };
+    return ReplyInsertionLease{stableOwner, observedContext.source.adapterID, std::move(target)};
 }
 
 } // namespace Reply::ReplyAXCapture

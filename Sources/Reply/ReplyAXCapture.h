@@ -7,6 +7,8 @@
 // timeout and the whole walk by a deadline. The element searches, projections
 // and the address normalisation are shared with the insertion leases.
 
+#include "APPKit/Reply/ReplyContext.h"
+#include "Sources/Reply/ReplyInsertionLease.h"
 #include "Sources/Reply/ReplySurfaceSnapshot.h"
 
 #include "Platform/Accessibility.h"
@@ -56,6 +58,7 @@ struct Environment {
     Clock clock;                                             // steady_clock when unset
     std::function<QDateTime()> now;                          // the current UTC time when unset
     Support::UserDefaults *defaults = nullptr;               // the standard store when unset
+    std::function<std::optional<QString>()> language;      // `preferredLanguage` when unset
 };
 
 // A deadline on a clock: passed when the clock reads it or later.
@@ -100,5 +103,29 @@ std::optional<ReplySurfaceSnapshot> explicitDemoSnapshot(const QString &document
                                                          const QString &appName, qint32 processID, const QDateTime &capturedAt);
 // "identifier|title" of a window, those present.
 QString windowToken(Platform::Accessibility &ax, const AXElement &window);
+
+// The first of the user's preferred languages; nothing when there is none
+// (the "C" locale is none).
+std::optional<QString> preferredLanguage();
+
+// Insertion leases: re-find the composer a context was observed in and make
+// a target whose current-check repeats that match before a paste. Both are
+// synchronous (main thread) and answer nothing on any failure; trust is left
+// to the target's own test.
+inline const QString messagesAdapterID = QStringLiteral("messages-native-v1");
+std::optional<ReplyInsertionLease> messagesLease(qint32 processID, const ReplyContext &observedContext,
+                                                 const ReplyOwner &stableOwner, Environment environment = {});
+std::optional<ReplyInsertionLease> browserLease(qint32 processID, const ReplyContext &observedContext,
+                                                const ReplyOwner &stableOwner, Environment environment = {});
+
+// Used by the leases.
+AXElement selectedDescendant(Platform::Accessibility &ax, const AXElement &element, const Deadline &deadline);
+bool isExpectedPracticeComposer(Platform::Accessibility &ax, const AXElement &element);
+// The raw page address seen from a window and its focused element.
+std::optional<QString> currentDocumentURL(Platform::Accessibility &ax, const AXElement &window, const AXElement &focused,
+                                          const Clock &clock);
+// Page addresses compare as the same address text once both are read as
+// URLs, since the context keeps its address as a parsed URL.
+bool sameAddress(const std::optional<QString> &live, const QString &kept);
 
 } // namespace Reply::ReplyAXCapture
