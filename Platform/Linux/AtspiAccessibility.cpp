@@ -235,7 +235,7 @@ struct AtspiAccessibility::Worker : std::enable_shared_from_this<Worker> {
         const AtspiRole role = roleOf(object);
         if (role == ATSPI_ROLE_INVALID)
             return std::nullopt;
-        const bool multiLine = role == ATSPI_ROLE_TEXT && hasState(object, ATSPI_STATE_MULTI_LINE);
+        const bool multiLine = (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) && hasState(object, ATSPI_STATE_MULTI_LINE);
         return AtspiRoles::axRole(takeString(atspi_role_get_name(role)), multiLine);
     }
 
@@ -644,7 +644,10 @@ std::optional<QString> AtspiAccessibility::string(const AXElement &element, cons
     } else if (attribute == AX::title || attribute == AX::description) {
         const bool wantTitle = attribute == AX::title;
         read = [object, keep = element, wantTitle]() -> std::optional<QString> {
-            const QString nameFrom = Worker::objectAttribute(object, "name-from");
+            // Applications and windows keep their name as the title.
+            const AtspiRole role = Worker::roleOf(object);
+            const bool topLevel = role == ATSPI_ROLE_APPLICATION || Worker::isWindowRole(role);
+            const QString nameFrom = topLevel ? QString() : Worker::objectAttribute(object, "name-from");
             if (AtspiRoles::nameIsTitle(nameFrom) != wantTitle)
                 return std::nullopt;
             return Worker::nameOf(object);

@@ -57,8 +57,9 @@ const QHash<QString, QString> &table()
 
 QString axRole(const QString &atspiRoleName, bool multiLine)
 {
-    const QString name = atspiRoleName.trimmed().toLower();
-    if (name == QLatin1String("text"))
+    QString name = atspiRoleName.trimmed().toLower();
+    name.replace(QLatin1Char('-'), QLatin1Char(' '));
+    if (name == QLatin1String("text") || name == QLatin1String("entry"))
         return multiLine ? QStringLiteral("AXTextArea") : QStringLiteral("AXTextField");
     if (auto it = table().constFind(name); it != table().constEnd())
         return *it;

@@ -7,8 +7,8 @@
 
 namespace Platform::AtspiRoles {
 
-// `multiLine`: the element's state set holds "multi-line" (a plain "text"
-// element is a text area then, a text field otherwise). Roles without an
+// `multiLine`: the element's state set holds "multi-line" (a "text" or
+// "entry" element is a text area then, a text field otherwise). Roles without an
 // entry become "AX" followed by their words capitalised ("tree item" →
 // "AXTreeItem").
 QString axRole(const QString &atspiRoleName, bool multiLine);

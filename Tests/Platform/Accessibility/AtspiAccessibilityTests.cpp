@@ -21,6 +21,7 @@ TEST(AtspiRoles, MapsOntoTheCaptureRoles)
     const std::vector<std::tuple<const char *, bool, const char *>> table{
         {"password text", false, "AXSecureTextField"},
         {"entry", false, "AXTextField"},
+        {"entry", true, "AXTextArea"},
         {"text", false, "AXTextField"},
         {"text", true, "AXTextArea"},
         {"terminal", false, "AXTextArea"},
