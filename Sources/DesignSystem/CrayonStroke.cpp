@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
 #include <cmath>
 
 CrayonGrain::CrayonGrain(const QString &seed)
@@ -127,11 +128,33 @@ void PainterSink::bloom(const QList<QPointF> &points, const QColor &color, qreal
 
 void PainterSink::segment(QPointF from, QPointF to, const QColor &color, qreal width)
 {
-    QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
+    // A straight stroke with round caps is a capsule; filling its outline
+    // directly skips the general stroker (and its arc maths) per segment.
+    const QPointF d = to - from;
+    const qreal length = std::hypot(d.x(), d.y());
+    const qreal r = width / 2;
+    const QPointF u = length > 0 ? d / length : QPointF(1, 0);
+    const QPointF n(-u.y(), u.x());
+    constexpr int steps = 8; // points per half circle
+    static const auto unitArc = [] {
+        std::array<std::pair<double, double>, steps + 1> arc{};
+        for (int k = 0; k <= steps; ++k) {
+            const double a = M_PI * k / steps;
+            arc[size_t(k)] = {std::cos(a), std::sin(a)};
+        }
+        return arc;
+    }();
+    QPointF outline[2 * (steps + 1)];
+    int i = 0;
+    // Round the far end from +n through +u to −n, then the near end back.
+    for (const auto &[c, s] : unitArc)
+        outline[i++] = to + (n * c + u * s) * r;
+    for (const auto &[c, s] : unitArc)
+        outline[i++] = from - (n * c + u * s) * r;
     m_painter.setRenderHint(QPainter::Antialiasing);
-    m_painter.setPen(pen);
-    m_painter.drawLine(from, to);
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(color);
+    m_painter.drawPolygon(outline, i);
 }
 
 void PainterSink::speck(QPointF centre, qreal radius, const QColor &color)
