@@ -1,0 +1,55 @@
+#include "Sources/DesignSystem/Surface.h"
+
+#include "Sources/DesignSystem/Shapes.h"
+
+#include <QEvent>
+#include <QPainter>
+
+Surface::Surface(Paint paint, QWidget *parent) : QWidget(parent), m_paint(std::move(paint)) {}
+
+void Surface::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    if (m_paint.fill)
+        painter.fillPath(Shapes::continuousRoundedRect(r, m_paint.radius), m_paint.fill->resolve(this, m_paint.fillOpacity));
+    if (m_paint.border)
+        Shapes::strokeInside(painter, r, m_paint.radius, m_paint.border->resolve(this, m_paint.borderOpacity), 1);
+}
+
+TokenLabel::TokenLabel(const QString &text, const QFont &font, T::Color color, QWidget *parent)
+    : QLabel(parent), m_color(std::move(color))
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(font);
+    applyColor();
+}
+
+void TokenLabel::setTokenColor(T::Color color, qreal opacity)
+{
+    m_color = std::move(color);
+    m_opacity = opacity;
+    applyColor();
+}
+
+void TokenLabel::setWrapping(bool wrapping)
+{
+    setWordWrap(wrapping);
+    setSizePolicy(QSizePolicy::Preferred, wrapping ? QSizePolicy::Minimum : QSizePolicy::Preferred);
+}
+
+void TokenLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
+        applyColor();
+}
+
+void TokenLabel::applyColor()
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, m_color.resolve(this, m_opacity));
+    setPalette(p);
+}
