@@ -108,15 +108,6 @@ struct AtspiAccessibility::Worker : std::enable_shared_from_this<Worker> {
         thread = std::thread([self = this] { self->main(); });
     }
 
-    void stop()
-    {
-        post([this] { g_main_loop_quit(loop); });
-        if (thread.joinable())
-            thread.join();
-        g_main_loop_unref(loop);
-        g_main_context_unref(context);
-    }
-
     void main()
     {
         pthread_setname_np(pthread_self(), "accessibility");
@@ -490,15 +481,26 @@ AtspiNode::~AtspiNode()
         owner->post([object = object] { g_object_unref(object); });
 }
 
-AtspiAccessibility::AtspiAccessibility() : d(std::make_shared<Worker>())
+namespace {
+// libatspi keeps one connection and one set of listeners per process, so
+// every backend shares one worker, started on first use and kept running
+// until the process ends.
+std::shared_ptr<AtspiAccessibility::Worker> processWorker()
 {
-    d->start();
+    static std::shared_ptr<AtspiAccessibility::Worker> *worker = [] {
+        auto *made = new std::shared_ptr<AtspiAccessibility::Worker>(std::make_shared<AtspiAccessibility::Worker>());
+        (*made)->start();
+        return made;
+    }();
+    return *worker;
+}
+} // namespace
+
+AtspiAccessibility::AtspiAccessibility() : d(processWorker())
+{
 }
 
-AtspiAccessibility::~AtspiAccessibility()
-{
-    d->stop();
-}
+AtspiAccessibility::~AtspiAccessibility() = default;
 
 namespace {
 // org.a11y.Status.IsEnabled on the session bus's accessibility service.

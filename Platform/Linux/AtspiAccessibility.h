@@ -1,6 +1,7 @@
 #pragma once
 // Accessibility over AT-SPI (libatspi). libatspi is not thread-safe, so every
-// call runs on one thread of its own with its own GLib main context; a caller
+// call runs on one thread of its own with its own GLib main context, shared
+// by every instance in the process; a caller
 // posts its read there and waits at most the read's bound, after which the
 // read counts as missing (the thread finishes it and drops the answer).
 

@@ -1,0 +1,216 @@
+// Reply capture against a real Chromium: Gmail and LinkedIn pages served over
+// TLS from 127.0.0.1 under their real host names, read over a private
+// accessibility bus (the parent case runs the disabled `ChromiumSession`
+// cases inside a desktop session).
+#include "Sources/Reply/GmailReplyAdapter.h"
+#include "Sources/Reply/LinkedInReplyAdapter.h"
+#include "Sources/Reply/ReplyAXCapture.h"
+#include "Sources/Reply/ReplyOpaqueID.h"
+
+#include "Platform/Linux/AtspiAccessibility.h"
+#include "Tests/Support/DesktopSession.h"
+#include "Tests/Support/StubPageServer.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Reply;
+namespace Capture = ReplyAXCapture;
+
+const QString chrome = QStringLiteral("com.google.Chrome");
+const QString gmailURL = QStringLiteral("https://mail.google.com/mail/u/0/#inbox/thread-id");
+const QString linkedInURL = QStringLiteral("https://www.linkedin.com/messaging/thread/2-abc/");
+
+const char *gmailPage = R"HTML(<!doctype html><html><head><meta charset="utf-8">
+<title>Launch review - sam@example.com - Gmail</title></head><body>
+<h2>Launch review</h2>
+<div role="list" id="thread">
+ <div role="listitem"><span role="button" tabindex="0">to me</span><div>Could we meet on Thursday at 3:30?</div></div>
+ <div role="listitem"><span role="button" tabindex="0">to Sam</span><div>Thursday works for me.</div></div>
+ <div role="listitem"><span role="button" tabindex="0">to me</span><div>Great, see you then at the office.</div></div>
+</div>
+<textarea aria-label="Message Body" id="body"></textarea>
+<input id="other" aria-label="Search mail">
+<script>
+document.getElementById('body').focus();
+let changed = false;
+setInterval(async () => {
+  if (changed) return;
+  const state = await (await fetch('/state', {cache: 'no-store'})).text();
+  if (state !== 'changed' || changed) return;
+  changed = true;
+  const item = document.createElement('div');
+  item.setAttribute('role', 'listitem');
+  item.innerHTML = '<span role="button" tabindex="0">to me</span><div>Are you also free on Friday afternoon?</div>';
+  document.getElementById('thread').appendChild(item);
+  location.hash = '#inbox/other-thread';
+  document.getElementById('other').focus();
+}, 100);
+</script></body></html>)HTML";
+
+const char *linkedInPage = R"HTML(<!doctype html><html><head><meta charset="utf-8">
+<title>Messaging | LinkedIn</title></head><body>
+<a href="/in/elena" title="Open Elena Sorvik’s profile">Elena Sorvik</a>
+<ul>
+ <li><div>SEP 3 Quentin Harlow sent the following message at 1:00 PM</div><div>Here is the plan for the launch.</div></li>
+ <li><div>SEP 3 Elena Sorvik sent the following message at 1:05 PM</div><div>Can we ship on Friday?</div></li>
+</ul>
+<textarea aria-label="Write a message…" id="body"></textarea>
+<script>document.getElementById('body').focus();</script>
+</body></html>)HTML";
+
+TEST(ReplyChromium, ReadsGmailAndLinkedInPages)
+{
+    if (auto missing = TestSupport::missingDesktopTool())
+        GTEST_SKIP() << "not installed: " << missing->toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    const auto run = TestSupport::runInDesktopSession(QStringLiteral("ChromiumSession.*"));
+    if (run.servicesMissing())
+        GTEST_SKIP() << run.output.toStdString();
+    ASSERT_TRUE(run.started) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <typename F>
+bool eventually(F condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        spin(100);
+    }
+    return true;
+}
+
+// A headless Chromium showing `url`, with the real hosts mapped to the stub.
+class Browser {
+public:
+    Browser(const QString &url, quint16 port)
+    {
+        const QString rules = QStringLiteral("MAP mail.google.com 127.0.0.1:%1,MAP www.linkedin.com 127.0.0.1:%1").arg(port);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral("chromium"),
+                        {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--force-renderer-accessibility"),
+                         QStringLiteral("--ignore-certificate-errors"), QStringLiteral("--host-resolver-rules=") + rules,
+                         QStringLiteral("--user-data-dir=") + m_profile.path(), QStringLiteral("--no-first-run"), url});
+        m_process.waitForStarted();
+    }
+    ~Browser()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    qint32 pid() const { return qint32(m_process.processId()); }
+
+private:
+    QTemporaryDir m_profile;
+    QProcess m_process;
+};
+
+Capture::BrowserCapture captureOnce(Platform::Accessibility &ax, qint32 pid)
+{
+    return Capture::captureBrowser(ax, pid, QStringLiteral("Chromium"), chrome, [] { return std::chrono::steady_clock::now(); },
+                                   [] { return QDateTime::currentDateTimeUtc(); });
+}
+
+// Elements projected before the page's own web area, in pre-order.
+int elementsBeforePage(const ReplyAXNode &root)
+{
+    int count = 0;
+    root.first([&](const ReplyAXNode &n) {
+        ++count;
+        return n.role == QLatin1String("AXWebArea");
+    });
+    return count - 1;
+}
+
+TEST(ChromiumSession, DISABLED_GmailThreadAndItsLease)
+{
+    TestSupport::StubPageServer server;
+    ASSERT_TRUE(server.isListening());
+    server.setPage(QStringLiteral("/mail/u/0/"), gmailPage);
+    Browser browser(gmailURL, server.port());
+    auto ax = std::make_shared<Platform::AtspiAccessibility>();
+
+    Capture::BrowserCapture result;
+    ASSERT_TRUE(eventually([&] {
+        result = captureOnce(*ax, browser.pid());
+        return result.snapshot && result.snapshot->documentURL == gmailURL;
+    }, 25000)) << "last stage: " << result.stage.toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    result = captureOnce(*ax, browser.pid());
+    std::printf("gmail capture: %lld ms, %d elements before the page\n", timer.elapsed(),
+                result.snapshot ? elementsBeforePage(result.snapshot->root) : -1);
+    ASSERT_TRUE(result.snapshot);
+
+    const auto context = GmailReplyAdapter::parse(*result.snapshot);
+    ASSERT_TRUE(context) << "no eligible context";
+    ASSERT_EQ(context->turns.size(), 3);
+    EXPECT_EQ(context->turns[0].text, QStringLiteral("Could we meet on Thursday at 3:30?"));
+    EXPECT_EQ(context->turns[1].speaker, ReplySpeaker::user);
+    EXPECT_EQ(context->turns[2].speaker, ReplySpeaker::counterpart);
+    EXPECT_EQ(context->owner.conversationID,
+              ReplyOpaqueID::make(QStringLiteral("gmail"), chrome, QStringLiteral("thread-id"), QStringLiteral("Launch review")));
+
+    Capture::Environment environment;
+    environment.accessibility = ax;
+    const auto lease = Capture::browserLease(browser.pid(), *context, context->owner, environment);
+    ASSERT_TRUE(lease);
+    EXPECT_TRUE(lease->target.additionalCurrentCheck());
+
+    // The page's script adds a message, changes the fragment and moves the focus.
+    server.setState(QStringLiteral("changed"));
+    EXPECT_TRUE(eventually([&] { return !lease->target.additionalCurrentCheck(); }, 10000));
+    std::optional<ReplyContext> next;
+    EXPECT_TRUE(eventually([&] {
+        const auto again = captureOnce(*ax, browser.pid());
+        next = again.snapshot ? GmailReplyAdapter::observe(*again.snapshot) : std::nullopt;
+        return next && next->turns.size() == 4;
+    }, 10000));
+    if (next) {
+        EXPECT_EQ(next->turns.last().text, QStringLiteral("Are you also free on Friday afternoon?"));
+    }
+}
+
+TEST(ChromiumSession, DISABLED_LinkedInConversation)
+{
+    TestSupport::StubPageServer server;
+    ASSERT_TRUE(server.isListening());
+    server.setPage(QStringLiteral("/messaging/thread/2-abc/"), linkedInPage);
+    Browser browser(linkedInURL, server.port());
+    Platform::AtspiAccessibility ax;
+    Capture::BrowserCapture result;
+    ASSERT_TRUE(eventually([&] {
+        result = captureOnce(ax, browser.pid());
+        return result.snapshot && result.snapshot->documentURL == linkedInURL;
+    }, 25000)) << "last stage: " << result.stage.toStdString();
+    const auto context = LinkedInReplyAdapter::parse(*result.snapshot);
+    ASSERT_TRUE(context) << "no eligible context";
+    ASSERT_EQ(context->turns.size(), 2);
+    EXPECT_EQ(context->turns[1].text, QStringLiteral("Can we ship on Friday?"));
+    EXPECT_EQ(context->owner.conversationID, ReplyOpaqueID::make(QStringLiteral("linkedin"), chrome,
+                                                                 QStringLiteral("/messaging/thread/2-abc/"), QStringLiteral("Elena Sorvik")));
+}
+
+} // namespace
