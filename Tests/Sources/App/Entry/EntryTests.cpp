@@ -1,9 +1,11 @@
 #include "Sources/App/AppModel.h"
+#include "Sources/App/CompetingDictationApps.h"
 #include "Sources/App/MenuBarModel.h"
 #include "Sources/App/MenuBarPanel.h"
 
 #include "APPKit/Board/DemoBoard.h"
 #include "APPKit/Support/UserDefaults.h"
+#include "Platform/Fake/FakeWorkspace.h"
 #include "Platform/Fake/RecordingAnalyticsClient.h"
 #include "Platform/Fake/ScriptedKeyEvents.h"
 #include "Tests/Support/ManualClock.h"
@@ -204,6 +206,25 @@ TEST_F(EntryTest, UpdateChecksAreRecordedAndAnswerWithTheSystemNotice)
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().name, QString("update_check_requested"));
     EXPECT_EQ(std::get<QString>(sent.back().properties.at("surface")), QString("menu_bar"));
+}
+
+TEST(CompetingDictationApps, AreNamedAsTheyReportThemselvesAndNeverIncludeThisApplication)
+{
+    const QList<Platform::RunningApplication> running{
+        {1, "superwhisper", "SuperWhisper", "superwhisper", ""},
+        {2, CompetingDictationApps::ownIdentity(), "VoiceInk", "crayoned", "Crayoned"}, // this application
+        {3, "org.example.Wispr", "Wispr Flow", "", ""},
+        {4, "org.example.Other", "", "", ""},
+        {5, "org.example.Editor", "Editor", "", ""},
+        {6, "superwhisper", "SuperWhisper", "superwhisper", ""},
+    };
+    EXPECT_EQ(CompetingDictationApps::among(running), (QStringList{"SuperWhisper", "SuperWhisper", "Wispr Flow"}));
+
+    Platform::FakeWorkspace workspace;
+    workspace.running = running.mid(2, 1);
+    Platform::Workspace::setShared(&workspace);
+    EXPECT_EQ(CompetingDictationApps::running(), QStringList{"Wispr Flow"});
+    Platform::Workspace::setShared(nullptr);
 }
 
 } // namespace
