@@ -1,15 +1,23 @@
 #include "Sources/Reply/ReplyGroundingChecks.h"
 
+#include "APPKit/Support/Calendar.h"
+#include "Sources/Reply/ReplyCalendarClaimGuard.h"
+#include "Sources/Reply/ReplyCalendarQuery.h"
+
 #include <algorithm>
 
 namespace Reply {
 
 ReplyGroundingChecks ReplyGroundingChecks::standard()
 {
-    // Until scheduling requests and claims can be read, no time question is
-    // recognised and no claim is refused.
-    return {[](const ReplyContext &, const QDateTime &) { return false; },
-            [](const QString &, const QStringList &, const ReplyContext &) { return true; }};
+    // The calendar is read at each call, so a change of the user's zone
+    // applies at once.
+    return {[](const ReplyContext &context, const QDateTime &now) {
+                return ReplyCalendarQuery::detect(context, now, Support::Calendar::current()).has_value();
+            },
+            [](const QString &reply, const QStringList &selectedFactIDs, const ReplyContext &context) {
+                return ReplyCalendarClaimGuard::validate(reply, selectedFactIDs, context, Support::Calendar::current());
+            }};
 }
 
 QStringList idsNaming(const QStringList &used, const QStringList &known)

@@ -396,3 +396,15 @@ TEST_F(FoundationTest, ProbeSentences)
     EXPECT_EQ(client->sent().back().properties.at("kind"),
               Platform::AnalyticsValue(QStringLiteral("reply_model_probe_failed")));
 }
+
+TEST_F(FoundationTest, StandardChecksReadTheConversation)
+{
+    // With the system's own checks, a time question and no known window are
+    // refused before the model is asked.
+    FoundationReplyGenerator generator(model);
+    ReplyContext asking = conversation();
+    asking.turns.last().text = QStringLiteral("Are you free tomorrow at 3pm for a quick call?");
+    asking.facts.clear();
+    EXPECT_EQ(outcomeOf(run(generator, asking)), ReplyGenerationOutcome::abstain(ReplyAbstention::calendarUnavailable));
+    EXPECT_TRUE(model->calls().empty());
+}
