@@ -68,7 +68,7 @@ bool ReplyFeatureGate::isOn(Gate gate) const
 void ReplyFeatureGate::refresh()
 {
     QPointer<ReplyFeatureGate> gate(this);
-    QObject *mainThreadContext = QCoreApplication::instance();
+    QPointer<QObject> mainThreadContext(QCoreApplication::instance());
     Platform::AnalyticsClient::shared().reloadFeatureFlags([gate, mainThreadContext] {
         // The completion may run on any thread: applying always happens on
         // the main thread, and not at all once the gate is gone.
