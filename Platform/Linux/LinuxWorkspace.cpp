@@ -134,11 +134,17 @@ private:
         m_notifier = new QSocketNotifier(ConnectionNumber(m_display), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] {
             bool changed = false;
-            while (XPending(m_display) > 0) {
+            while (!X11::isLost(m_display) && XPending(m_display) > 0 && !X11::isLost(m_display)) {
                 XEvent event;
                 XNextEvent(m_display, &event);
                 if (event.type == PropertyNotify && event.xproperty.atom == m_activeAtom)
                     changed = true;
+            }
+            if (X11::isLost(m_display)) {
+                // The display went away: never touch the connection again.
+                m_notifier->setEnabled(false);
+                m_display = nullptr;
+                return;
             }
             if (changed)
                 emit frontmostApplicationChanged();

@@ -25,18 +25,6 @@ namespace Platform {
 
 namespace {
 
-// Connections whose server went away. Xlib calls the exit handler instead
-// of ending the process; the owner learns of it from the event loop.
-QHash<Display *, QPointer<X11KeyEvents>> g_owners;
-QSet<Display *> g_dead;
-
-void onIOErrorExit(Display *display, void *)
-{
-    g_dead.insert(display);
-    if (QPointer<X11KeyEvents> owner = g_owners.value(display))
-        QMetaObject::invokeMethod(owner.data(), [owner] { if (owner) owner->drain(); }, Qt::QueuedConnection);
-}
-
 const unsigned int lockMasks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 
 KeySym keysymForKey(Qt::Key key)
@@ -74,11 +62,10 @@ X11KeyEvents::~X11KeyEvents()
 {
     destroy();
     if (m_display) {
-        g_owners.remove(m_display);
+        const bool lost = m_lost || X11::isLost(m_display);
         X11::releaseConnection(m_display);
-        if (!m_lost && !g_dead.contains(m_display))
+        if (!lost)
             XCloseDisplay(m_display);
-        g_dead.remove(m_display);
     }
 }
 
@@ -89,12 +76,10 @@ QString X11KeyEvents::holdKeyLegend() const
 
 bool X11KeyEvents::ensureDisplay()
 {
-    if (m_display && !m_lost)
+    if (m_display && !m_lost && !X11::isLost(m_display))
         return true;
     if (m_display) {
         // A connection whose server went away is never touched again.
-        g_dead.remove(m_display);
-        g_owners.remove(m_display);
         X11::releaseConnection(m_display);
         delete m_notifier;
         m_notifier = nullptr;
@@ -106,9 +91,8 @@ bool X11KeyEvents::ensureDisplay()
     if (!m_display)
         return false;
     m_lost = false;
-    X11::adoptConnection(m_display);
-    g_owners.insert(m_display, this);
-    XSetIOErrorExitHandler(m_display, onIOErrorExit, nullptr);
+    QPointer<X11KeyEvents> self(this);
+    X11::adoptConnection(m_display, [self] { if (self) self->drain(); });
     int event = 0, error = 0;
     if (!XQueryExtension(m_display, "XInputExtension", &m_xiOpcode, &event, &error))
         m_xiOpcode = -1;
@@ -175,7 +159,7 @@ void X11KeyEvents::destroy()
 {
     if (m_tabPid)
         setTabInterception(std::nullopt);
-    if (m_active && m_display && !m_lost) {
+    if (m_active && m_display && !m_lost && !X11::isLost(m_display)) {
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
         X11::ErrorTrap trap(m_display);
@@ -187,7 +171,7 @@ void X11KeyEvents::destroy()
 
 void X11KeyEvents::grabTab(bool grab)
 {
-    if (!m_display || m_lost || !m_tabKeycode)
+    if (!m_display || m_lost || X11::isLost(m_display) || !m_tabKeycode)
         return;
     const Window root = DefaultRootWindow(m_display);
     X11::ErrorTrap trap(m_display);
@@ -308,8 +292,8 @@ void X11KeyEvents::drain()
     // A server that went away shows as the exit handler's mark after any
     // read; the connection is then never used again.
     QPointer<X11KeyEvents> self(this);
-    while (self && m_display && !m_lost && !g_dead.contains(m_display) && XPending(m_display) > 0
-           && !g_dead.contains(m_display)) {
+    while (self && m_display && !m_lost && !X11::isLost(m_display) && XPending(m_display) > 0
+           && !X11::isLost(m_display)) {
         XEvent event;
         XNextEvent(m_display, &event);
         if (event.type == PropertyNotify) {
@@ -375,7 +359,7 @@ void X11KeyEvents::drain()
         press.targetPid = activePid();
         sink().keyDown(press);
     }
-    if (self && m_display && !m_lost && g_dead.contains(m_display))
+    if (self && m_display && !m_lost && X11::isLost(m_display))
         connectionLost();
 }
 

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -15,8 +17,33 @@ namespace {
 
 QMutex g_mutex;
 QSet<Display *> g_ours;
+QSet<Display *> g_lost;
 QHash<Display *, unsigned long> g_errorCounts;
+QHash<Display *, std::function<void()>> g_onLost;
 XErrorHandler g_previous = nullptr;
+XIOErrorHandler g_previousIO = nullptr;
+
+int handleIOError(Display *display)
+{
+    {
+        QMutexLocker lock(&g_mutex);
+        if (g_ours.contains(display))
+            return 0; // the exit handler below follows; the process goes on
+    }
+    return g_previousIO ? g_previousIO(display) : 0;
+}
+
+void onIOErrorExit(Display *display, void *)
+{
+    std::function<void()> onLost;
+    {
+        QMutexLocker lock(&g_mutex);
+        g_lost.insert(display);
+        onLost = g_onLost.value(display);
+    }
+    if (onLost)
+        QTimer::singleShot(0, QCoreApplication::instance(), onLost);
+}
 
 int handleError(Display *display, XErrorEvent *event)
 {
@@ -77,23 +104,36 @@ void installErrorHandler()
 {
     static const bool installed = [] {
         g_previous = XSetErrorHandler(handleError);
+        g_previousIO = XSetIOErrorHandler(handleIOError);
         return true;
     }();
     Q_UNUSED(installed);
 }
 
-void adoptConnection(Display *display)
+void adoptConnection(Display *display, std::function<void()> onLost)
 {
     installErrorHandler();
     QMutexLocker lock(&g_mutex);
+    if (!g_ours.contains(display))
+        XSetIOErrorExitHandler(display, onIOErrorExit, nullptr);
     g_ours.insert(display);
+    if (onLost)
+        g_onLost.insert(display, std::move(onLost));
 }
 
 void releaseConnection(Display *display)
 {
     QMutexLocker lock(&g_mutex);
     g_ours.remove(display);
+    g_lost.remove(display);
+    g_onLost.remove(display);
     g_errorCounts.remove(display);
+}
+
+bool isLost(Display *display)
+{
+    QMutexLocker lock(&g_mutex);
+    return g_lost.contains(display);
 }
 
 ErrorTrap::ErrorTrap(Display *display) : m_display(display)
@@ -107,6 +147,8 @@ ErrorTrap::~ErrorTrap() = default;
 
 bool ErrorTrap::failed()
 {
+    if (isLost(m_display))
+        return true;
     XSync(m_display, False);
     QMutexLocker lock(&g_mutex);
     return g_errorCounts.value(m_display) != m_previousErrors;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 typedef struct _XDisplay Display;
@@ -28,13 +29,17 @@ private:
     unsigned long m_previousErrors;
 };
 
-// Installs, once per process, the error handler that the traps rely on and
-// that keeps protocol errors on connections opened here from ending the
-// process. Connections opened elsewhere keep the earlier handler's treatment.
+// Installs, once per process, the error handlers that the traps rely on and
+// that keep protocol errors and a lost server on connections opened here
+// from ending the process. Connections opened elsewhere keep the earlier
+// handlers' treatment.
 void installErrorHandler();
-// Marks a connection as ours (its errors are counted, never fatal).
-void adoptConnection(Display *display);
+// Marks a connection as ours: its errors are counted, never fatal, and when
+// its server goes away `isLost` turns true (the connection must not be used
+// again) and `onLost` runs from the event loop.
+void adoptConnection(Display *display, std::function<void()> onLost = {});
 void releaseConnection(Display *display);
+bool isLost(Display *display);
 
 // `_NET_ACTIVE_WINDOW` of the root, else (no window manager sets it) the
 // top-level window that holds the input focus; nullopt without either.

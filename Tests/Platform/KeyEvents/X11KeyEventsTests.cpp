@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(X11KeyEvents, WatchesTakesAndPostsKeysOnARealDisplay)
     ASSERT_TRUE(run.started) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(QStringLiteral("[  SKIPPED ]"))) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << run.output.toStdString();
 }
 
 template <typename F>
@@ -155,6 +156,33 @@ TEST_F(X11KeysSession, DISABLED_AHoldKeyThisKeyboardLacksIsNotCreated)
     EXPECT_EQ(keys.failureDetail(), QStringLiteral("unknown_key"));
     EXPECT_FALSE(keys.isActive());
     EXPECT_EQ(keys.holdKeyLegend(), QStringLiteral("NoSuchKeyName"));
+}
+
+TEST_F(X11KeysSession, DISABLED_ALostDisplayIsReportedAndNeverEndsTheProcess)
+{
+    // A display of its own, so that Qt's connection stays alive.
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted());
+    ASSERT_TRUE(eventually([&] { return server.canReadLine() || !server.readAllStandardOutput().isEmpty(); }));
+    const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
+
+    Platform::X11KeyEvents keys(display, QStringLiteral("Control_R"));
+    QStringList lost;
+    Platform::KeyEvents::Sink sink;
+    sink.lost = [&](const QString &detail) { lost << detail; };
+    keys.setSink(sink);
+    ASSERT_EQ(keys.create(false), Platform::KeyEvents::Creation::created) << display.toStdString();
+
+    server.kill();
+    server.waitForFinished();
+    ASSERT_TRUE(eventually([&] { return !lost.isEmpty(); }));
+    EXPECT_EQ(lost, QStringList{"connection_lost"});
+    EXPECT_FALSE(keys.isActive());
+    EXPECT_EQ(keys.create(false), Platform::KeyEvents::Creation::failed);
+    EXPECT_EQ(keys.failureDetail(), QStringLiteral("no_display"));
+    EXPECT_FALSE(keys.postChord({Qt::Key_V, Qt::ControlModifier}, std::chrono::milliseconds(0)));
 }
 
 } // namespace
