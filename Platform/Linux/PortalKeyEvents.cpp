@@ -7,6 +7,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -140,6 +141,13 @@ PortalKeyEvents::PortalKeyEvents(Support::UserDefaults &defaults, QDBusConnectio
     : KeyEvents(parent), m_defaults(defaults), m_bus(std::move(bus))
 {
     registerTypes();
+    // A portal that goes away takes its sessions with it.
+    auto *watcher = new QDBusServiceWatcher(portalService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        m_remoteStarted = false;
+        m_remoteSession.clear();
+        onSessionClosed({});
+    });
 }
 
 PortalKeyEvents::~PortalKeyEvents()

@@ -47,6 +47,11 @@ bool eventually(F condition, int ms = 5000)
     return true;
 }
 
+void stubGone(StubPortal &portal)
+{
+    portal.unregister();
+}
+
 class PortalSession : public ::testing::Test {
 protected:
     void SetUp() override
@@ -116,6 +121,12 @@ TEST_F(PortalSession, DISABLED_TheShortcutIsBoundOnAPromptAndDrivesTheTap)
     ASSERT_TRUE(eventually([&] { return failures().contains("tap_disabled"); }));
     ASSERT_TRUE(eventually([&] { return tap.health() == Health::running && keys->isActive(); }));
     EXPECT_EQ(portal.bindDialogs, 1); // still bound: no second dialog
+
+    // The portal itself goes away: the same notice, and nothing to re-create.
+    stubGone(portal);
+    ASSERT_TRUE(eventually([&] { return failures().count("tap_disabled") == 2; }));
+    ASSERT_TRUE(eventually([&] { return tap.health() == Health::dead && !keys->isActive(); }));
+    EXPECT_FALSE(keys->canPostKeys());
 }
 
 TEST_F(PortalSession, DISABLED_RefusalsAndAStaleRestoreTokenAreNeverFatal)

@@ -119,9 +119,17 @@ StubPortal::StubPortal(const QString &connectionName)
 
 StubPortal::~StubPortal()
 {
+    unregister();
+    QDBusConnection::disconnectFromBus(m_bus.name());
+}
+
+void StubPortal::unregister()
+{
+    if (!m_registered)
+        return;
+    m_registered = false;
     m_bus.unregisterService(service);
     m_bus.unregisterObject(path);
-    QDBusConnection::disconnectFromBus(m_bus.name());
 }
 
 QString StubPortal::newSession(const QDBusMessage &message, const QVariantMap &options)

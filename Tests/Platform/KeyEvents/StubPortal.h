@@ -28,6 +28,8 @@ public:
     explicit StubPortal(const QString &connectionName = QStringLiteral("stub-portal"));
     ~StubPortal() override;
     bool isRegistered() const { return m_registered; }
+    // Leaves the bus, as a portal that ends.
+    void unregister();
 
     // Script.
     QStringList bound;                             // shortcut ids already bound
