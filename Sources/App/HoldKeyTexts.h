@@ -18,5 +18,12 @@ inline QString unavailableOnDisplay(const QString &legend)
 // Wayland: the key is a desktop shortcut the user binds.
 inline QString needsShortcut() { return QStringLiteral("The hold key needs a desktop shortcut"); }
 inline QString setUpShortcut() { return QStringLiteral("Set up the shortcut\u2026"); }
+// The main window's rail: the key watcher needs accessibility switched on.
+inline QString grantAccessibility(const QString &legend)
+{
+    return QStringLiteral("Grant Accessibility to enable the %1 key").arg(legend);
+}
+inline QString hotkeyStopped() { return QStringLiteral("The hotkey stopped \u2014 open Settings"); }
+inline QString passwordFieldBlocking() { return QStringLiteral("A password field is blocking dictation"); }
 
 } // namespace HoldKeyTexts
