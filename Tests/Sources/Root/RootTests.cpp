@@ -1,0 +1,322 @@
+#include "Sources/Root/RootView.h"
+
+#include "Platform/Fake/FakeCalendarStore.h"
+#include "Sources/App/AppModel.h"
+#include "Sources/DesignSystem/Tactile.h"
+#include "Sources/Root/AccountPopover.h"
+#include "Sources/Root/RailAccount.h"
+#include "Sources/Vedizuvizor/VedizuvizorView.h"
+#include "Tests/Support/Await.h"
+#include "Tests/Support/BackendSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Health = Capture::HotkeyTap::Health;
+using Capture::PermissionState;
+using Platform::Permissions::InputMonitoring;
+
+namespace {
+
+const QDateTime fixedNow(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
+
+struct Shell {
+    Shell()
+    {
+        AppModel::Environment env = AppModel::Environment::live();
+        env.now = [] { return fixedNow; };
+        env.notesPath = dir.filePath(QStringLiteral("notes.json"));
+        env.demoNotesPath = dir.filePath(QStringLiteral("demo-notes.json"));
+        env.statsPath = dir.filePath(QStringLiteral("stats.json"));
+        env.makeKeyEvents = nullptr;
+        env.makeUpdater = nullptr;
+        env.accessibilityTrusted = [](bool) { return false; };
+        env.calendarStore = std::make_shared<Platform::FakeCalendarStore>();
+        model = std::make_unique<AppModel>(std::move(env));
+
+        factories = ShellFactories::shared();
+        factories.board = [this](AppModel &, QWidget *parent) {
+            ++boardBuilds;
+            return ShellFactories::standIn(QStringLiteral("Cards"), parent);
+        };
+        factories.settings = [](AppModel &, QWidget *parent) {
+            return ShellFactories::standIn(QStringLiteral("Settings"), parent);
+        };
+        factories.onboarding = [](AppModel &, QWidget *parent) {
+            return ShellFactories::standIn(QStringLiteral("Tour"), parent);
+        };
+    }
+
+    RootView::Environment environment()
+    {
+        RootView::Environment env;
+        env.factories = factories;
+        env.account = &model->account;
+        env.notesSync = &model->notesSync;
+        env.inputMonitoring = [this] { return inputMonitoring; };
+        env.legend = [] { return QStringLiteral("Right Ctrl"); };
+        env.tourShowing = [this] { return tour; };
+        env.reportWindow = [this](QWidget *window) { reported.append(window); };
+        env.reduceMotion = true;
+        return env;
+    }
+
+    void setPane(Navigation::Pane pane)
+    {
+        Navigation next = model->navigation();
+        next.pane = pane;
+        model->setNavigation(next);
+    }
+
+    TestSupport::BackendSession session;
+    QTemporaryDir dir;
+    std::unique_ptr<AppModel> model;
+    ShellFactories factories;
+    int boardBuilds = 0;
+    InputMonitoring inputMonitoring = InputMonitoring::granted;
+    bool tour = false;
+    QList<QWidget *> reported;
+};
+
+// Whether any pixel of the rectangle is close to the colour.
+bool hasColour(const QImage &image, const QRect &area, const QColor &colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 6 && std::abs(c.green() - colour.green()) < 6
+                && std::abs(c.blue() - colour.blue()) < 6)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TEST(RootView, WarningFollowsTheKeyWatcherAndTheDesktop)
+{
+    struct Case {
+        Health health;
+        PermissionState accessibility;
+        InputMonitoring input;
+        std::optional<QString> message;
+    } cases[] = {
+        {Health::running, PermissionState::denied, InputMonitoring::denied, std::nullopt},
+        {Health::dead, PermissionState::granted, InputMonitoring::granted, QStringLiteral("The hotkey stopped \u2014 open Settings")},
+        {Health::unauthorised, PermissionState::denied, InputMonitoring::denied,
+         QStringLiteral("Grant Accessibility to enable the Right Ctrl key")},
+        {Health::unauthorised, PermissionState::unknown, InputMonitoring::granted,
+         QStringLiteral("Grant Accessibility to enable the Right Ctrl key")},
+        {Health::unauthorised, PermissionState::granted, InputMonitoring::denied,
+         QStringLiteral("The hold key needs a desktop shortcut")},
+        {Health::unauthorised, PermissionState::granted, InputMonitoring::granted,
+         QStringLiteral("The Right Ctrl key isn't available on this display")},
+        {Health::unauthorised, PermissionState::granted, InputMonitoring::unknown,
+         QStringLiteral("The Right Ctrl key isn't available on this display")},
+    };
+    for (const Case &c : cases) {
+        const auto warning = RootView::warning(c.health, c.accessibility, c.input, QStringLiteral("Right Ctrl"));
+        EXPECT_EQ(warning ? std::optional<QString>(warning->message) : std::nullopt, c.message)
+            << int(c.health) << ' ' << int(c.accessibility) << ' ' << int(c.input);
+    }
+}
+
+TEST(RootView, StartsOnTheOverviewAndRebuildsPagesOnEverySwitch)
+{
+    Shell shell;
+    RootView root(*shell.model, shell.environment());
+    root.resize(1180, 780);
+    EXPECT_EQ(root.minimumSize(), QSize(1120, 720));
+    EXPECT_EQ(root.rail()->width(), 232);
+    EXPECT_TRUE(qobject_cast<VedizuvizorView *>(root.page()));
+    root.show();
+    QApplication::processEvents();
+
+    shell.setPane(Navigation::Pane::board);
+    shell.setPane(Navigation::Pane::week);
+    shell.setPane(Navigation::Pane::board);
+    EXPECT_EQ(shell.boardBuilds, 2);
+    EXPECT_EQ(root.page()->accessibleName(), QStringLiteral("Cards"));
+    QApplication::processEvents();
+    EXPECT_EQ(root.pillRect(), QRectF(root.railItem(Navigation::Pane::board)->geometry()));
+    EXPECT_FALSE(root.railItem(Navigation::Pane::board)->tactileStyle().hoverFill);
+    EXPECT_TRUE(root.railItem(Navigation::Pane::week)->tactileStyle().hoverFill);
+
+    // The badge draws a capsule in the hold colours; none at 0.
+    TactileButton *cards = root.railItem(Navigation::Pane::board);
+    const QRect badgeArea(cards->width() - 40, 0, 38, cards->height());
+    const QColor wash = T::holdWash().resolve(cards);
+    shell.model->setNewCardsBadge(3);
+    EXPECT_TRUE(hasColour(cards->grab().toImage(), badgeArea, wash));
+    shell.model->setNewCardsBadge(0);
+    EXPECT_FALSE(hasColour(cards->grab().toImage(), badgeArea, wash));
+
+    QImage image(root.size(), QImage::Format_ARGB32_Premultiplied);
+    root.render(&image);
+}
+
+TEST(RootView, WarningOpensPermissionsAndOverlaysHideTheContent)
+{
+    Shell shell;
+    shell.inputMonitoring = InputMonitoring::denied;
+    RootView root(*shell.model, shell.environment());
+    root.resize(1180, 780);
+    root.refresh();
+    ASSERT_TRUE(root.warningButton()->isVisibleTo(&root));
+    EXPECT_EQ(root.warningButton()->accessibleName(), QStringLiteral("Grant Accessibility to enable the Right Ctrl key"));
+    EXPECT_FALSE(root.contentHiddenFromAccessibility());
+
+    root.warningButton()->click();
+    ASSERT_EQ(shell.model->navigation().settingsSection, Navigation::SettingsSection::permissions);
+    ASSERT_TRUE(root.settingsOverlay());
+    EXPECT_TRUE(root.contentHiddenFromAccessibility());
+
+    shell.tour = true;
+    root.refresh();
+    ASSERT_TRUE(root.tourOverlay());
+    const auto children = root.children();
+    EXPECT_GT(children.indexOf(root.tourOverlay()), children.indexOf(root.settingsOverlay())) << "the tour is on top";
+
+    Navigation closed = shell.model->navigation();
+    closed.settingsSection.reset();
+    shell.model->setNavigation(closed);
+    EXPECT_FALSE(root.settingsOverlay());
+    EXPECT_TRUE(root.contentHiddenFromAccessibility()) << "still under the tour";
+    shell.tour = false;
+    root.refresh();
+    EXPECT_FALSE(root.contentHiddenFromAccessibility());
+}
+
+TEST(RootView, ReportsItsWindowOnceAWindow)
+{
+    Shell shell;
+    QWidget first;
+    auto *root = new RootView(*shell.model, shell.environment(), &first);
+    first.show();
+    QApplication::processEvents();
+    root->hide();
+    root->show();
+    QApplication::processEvents();
+    ASSERT_EQ(shell.reported.size(), 1);
+    EXPECT_EQ(shell.reported[0], &first);
+
+    QWidget second;
+    root->setParent(&second);
+    second.show();
+    root->show();
+    QApplication::processEvents();
+    ASSERT_EQ(shell.reported.size(), 2);
+    EXPECT_EQ(shell.reported[1], &second);
+}
+
+TEST(RailAccount, TitleFollowsTheAccountAndTheRowTogglesThePopover)
+{
+    EXPECT_EQ(RailAccount::title(AccountState::anonymous()), QStringLiteral("Sign in to sync"));
+    EXPECT_EQ(RailAccount::title(AccountState::signedIn(std::nullopt)), QStringLiteral("Signed in"));
+    EXPECT_EQ(RailAccount::title(AccountState::signedIn(QStringLiteral("dana@example.com"))),
+              QStringLiteral("dana@example.com"));
+
+    TestSupport::BackendSession session;
+    AccountService account;
+    QWidget window;
+    auto *row = new RailAccount(&account, [&] {
+        AccountPopover::Model model;
+        model.account = &account;
+        return model;
+    }, &window);
+    window.show();
+    EXPECT_EQ(row->accessibleName(), QStringLiteral("Sign in to sync"));
+    row->click();
+    ASSERT_TRUE(row->isPopoverOpen());
+    EXPECT_TRUE(row->popover()->testAttribute(Qt::WA_NoMouseReplay)) << "a click on the row only closes it";
+    EXPECT_TRUE(row->popover()->windowFlags() & Qt::Popup);
+    row->toggle();
+    EXPECT_FALSE(row->isPopoverOpen());
+    row->click();
+    EXPECT_TRUE(row->isPopoverOpen());
+    row->closePopover();
+}
+
+TEST(AccountPopover, SyncLine)
+{
+    const QDateTime now = fixedNow;
+    using Issue = NotesSync::Issue;
+    struct Case {
+        std::optional<QDateTime> at;
+        bool ok;
+        std::optional<Issue> issue;
+        QString line;
+    } cases[] = {
+        {std::nullopt, true, std::nullopt, QStringLiteral("Sync hasn't run yet")},
+        {now.addSecs(-60), false, Issue::encryptionKeyMismatch, QStringLiteral("Board key needs attention")},
+        {now.addSecs(-60), false, Issue::transport, QStringLiteral("Sync couldn't reach the server")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AccountPopover::syncLine(c.at, c.ok, c.issue, now), c.line);
+    EXPECT_TRUE(AccountPopover::syncLine(now.addSecs(-120), true, std::nullopt, now).startsWith(QStringLiteral("Synced ")));
+}
+
+TEST(AccountPopover, FollowsTheRealAccountAndSync)
+{
+    TestSupport::BackendSession session;
+    const QString longAddress = QString(480, u'a') + QStringLiteral("@example.com\nsecond line");
+    Support::UserDefaults::standard().setValue(AccountService::signedInKey, true);
+    Support::UserDefaults::standard().setValue(AccountService::emailKey, longAddress);
+    AccountService account;
+    ASSERT_TRUE(account.state().isSignedIn());
+
+    QTemporaryDir dir;
+    Board::NotesStore store(Board::NotesStore::Directory{dir.path()}, Support::Calendar(QStringLiteral("UTC")));
+    Cards::Card open;
+    NotesSync sync;
+
+    QList<Cards::Card> cards;
+    Cards::Card c;
+    c.id = QUuid::createUuid();
+    c.status = Cards::Card::Status::open;
+    cards.append(c);
+    c.id = QUuid::createUuid();
+    c.status = Cards::Card::Status::closed;
+    cards.append(c);
+
+    int dismissals = 0;
+    std::optional<AccountState> stateAtDismissal;
+    AccountPopover::Model model;
+    model.account = &account;
+    model.notesSync = &sync;
+    model.cards = [&] { return cards; };
+    model.now = [] { return fixedNow; };
+    model.dismiss = [&] {
+        ++dismissals;
+        stateAtDismissal = account.state();
+    };
+    AccountPopover popover(model);
+    QImage image(popover.sizeHint(), QImage::Format_ARGB32_Premultiplied);
+    popover.render(&image);
+
+    EXPECT_EQ(popover.findChild<QLabel *>(QStringLiteral("openCards"))->text(), QStringLiteral("1 open card"));
+    EXPECT_EQ(popover.findChild<QLabel *>(QStringLiteral("syncLine"))->text(), QStringLiteral("Sync hasn't run yet"));
+    const QString identity = popover.findChild<QLabel *>(QStringLiteral("identity"))->text();
+    EXPECT_TRUE(identity.contains(QChar(0x2026))) << "middle-elided";
+    EXPECT_FALSE(identity.contains(u'\n'));
+    EXPECT_EQ(popover.findChild<QLabel *>(QStringLiteral("identity"))->textFormat(), Qt::PlainText);
+
+    // No sync service answers here: the attempt fails as a transport problem.
+    sync.start(&store);
+    while (sync.isOperationInProgress())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(popover.findChild<QLabel *>(QStringLiteral("syncLine"))->text(), QStringLiteral("Sync couldn't reach the server"));
+    EXPECT_FALSE(popover.findChild<QLabel *>(QStringLiteral("mismatch")));
+
+    popover.findChild<TactileButton *>(QStringLiteral("Sign out"))->click();
+    EXPECT_EQ(dismissals, 1);
+    ASSERT_TRUE(stateAtDismissal);
+    EXPECT_TRUE(stateAtDismissal->isSignedIn()) << "dismissed before the state changes";
+    (void)QTest::qWaitFor([&] { return !account.state().isSignedIn(); }, 5000);
+    EXPECT_FALSE(account.state().isSignedIn());
+    EXPECT_TRUE(popover.findChild<TactileButton *>(QStringLiteral("All settings\u2026")));
+}
