@@ -6,6 +6,19 @@
 #include <QLabel>
 #include <QMenuBar>
 
+namespace {
+MainWindow::ContentFactory &defaultContent()
+{
+    static MainWindow::ContentFactory factory;
+    return factory;
+}
+} // namespace
+
+void MainWindow::setDefaultContent(ContentFactory factory)
+{
+    defaultContent() = std::move(factory);
+}
+
 MainWindow::MainWindow(AppModel &model, std::function<QWidget *(AppModel &, QWidget *)> makeContent, QWidget *parent)
     : QMainWindow(parent)
 {
@@ -25,6 +38,8 @@ MainWindow::MainWindow(AppModel &model, std::function<QWidget *(AppModel &, QWid
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, qApp, &QApplication::quit);
 
+    if (!makeContent)
+        makeContent = defaultContent();
     QWidget *content = makeContent ? makeContent(model, this) : nullptr;
     if (!content) {
         auto *label = new QLabel(QStringLiteral("Crayoned"), this);

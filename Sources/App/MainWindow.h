@@ -16,6 +16,11 @@ public:
                QWidget *parent = nullptr);
     QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
 
+    using ContentFactory = std::function<QWidget *(AppModel &, QWidget *parent)>;
+    // The content of windows made without one of their own (the entry
+    // installs the shell's root view).
+    static void setDefaultContent(ContentFactory factory);
+
 private:
     QAction *m_checkForUpdates = nullptr;
 };
