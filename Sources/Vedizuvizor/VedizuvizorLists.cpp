@@ -14,10 +14,24 @@ QList<Cards::Card> sourcedOpen(const QList<Cards::Card> &cards, const QDateTime 
         int urgency;
         const Cards::Card *card;
     };
+    // An open card's urgency depends only on its due date, and boards repeat
+    // due dates: each distinct one is resolved once.
+    QHash<QString, int> byDue;
     std::vector<Ranked> ranked;
-    for (const Cards::Card &card : cards)
-        if (card.isOpen() && card.source)
-            ranked.push_back({int(card.urgency(now, calendar)), &card});
+    for (const Cards::Card &card : cards) {
+        if (!card.isOpen() || !card.source)
+            continue;
+        if (!card.due) {
+            ranked.push_back({int(Cards::CardUrgency::later), &card});
+            continue;
+        }
+        const QString key = card.due->date + u'|' + (card.due->time ? u'T' + *card.due->time : QString()) + u'|'
+            + card.due->timeZone;
+        auto found = byDue.constFind(key);
+        if (found == byDue.constEnd())
+            found = byDue.insert(key, int(card.urgency(now, calendar)));
+        ranked.push_back({*found, &card});
+    }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) {
         if (a.urgency != b.urgency)
             return a.urgency < b.urgency;
