@@ -12,7 +12,7 @@ TEST(AppConfig, CompiledInListIsReadWithoutOverride)
     ASSERT_FALSE(qEnvironmentVariableIsSet("CRAYONED_INFO"));
     EXPECT_EQ(AppConfig::applicationVersion(), QStringLiteral("0.1.0"));
     EXPECT_FALSE(AppConfig::apiBaseURL().has_value());
-    EXPECT_FALSE(AppConfig::replyLayerDefaultEnabled());
+    EXPECT_TRUE(AppConfig::replyLayerDefaultEnabled()); // no flag host ships, so the feature starts on
 }
 
 TEST(AppConfig, BaseURL)
