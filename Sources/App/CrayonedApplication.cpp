@@ -66,7 +66,8 @@ int runCrayoned(int argc, char **argv, const char *version)
     // hand it the addresses and leave.
     auto handoff = std::make_unique<Platform::UrlHandoff>();
     if (!handoff->listen()) {
-        if (urls.isEmpty() || Platform::UrlHandoff::send(urls))
+        // A running instance may still be starting up: give it time to answer.
+        if (urls.isEmpty() || Platform::UrlHandoff::send(urls, Platform::UrlHandoff::defaultServerName(), 10000))
             return 0;
         std::fprintf(stderr, "Crayoned is running but didn't take the link.\n");
         return 1;

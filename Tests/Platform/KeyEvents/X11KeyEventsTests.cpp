@@ -165,7 +165,8 @@ TEST_F(X11KeysSession, DISABLED_ALostDisplayIsReportedAndNeverEndsTheProcess)
     server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                           QStringLiteral("tcp")});
     ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(eventually([&] { return server.canReadLine() || !server.readAllStandardOutput().isEmpty(); }));
+    // Xvfb writes the display number it took, then a line feed.
+    ASSERT_TRUE(eventually([&] { return server.canReadLine(); }));
     const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
 
     Platform::X11KeyEvents keys(display, QStringLiteral("Control_R"));

@@ -96,7 +96,9 @@ TEST(EntrySession, DISABLED_TrayThenHandOver)
     QProcess second;
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(QStringLiteral(CRAYONED_BINARY), {QStringLiteral("crayoned://board")});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    // Waits with the event loop running: the first instance asks the tray
+    // host (served here) while it handles the link.
+    ASSERT_TRUE(eventually([&] { return second.state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(eventually([&] { return hasWindowOf(first.processId()); })) << "the main window didn't come up";
