@@ -10,7 +10,13 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <gtest/gtest.h>
+
+// Whether a viewable top-level window of that width is on the display
+// (WindowProbe.cpp, apart from the Qt code: Xlib's macros clash with it).
+bool hasViewableWindowOfWidth(int width);
 
 namespace {
 
@@ -92,6 +98,15 @@ TEST(EntrySession, DISABLED_TrayThenHandOver)
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(eventually([&] { return !watcher.items.isEmpty(); })) << "no tray item was registered";
     EXPECT_FALSE(hasWindowOf(first.processId())); // with a tray, no window at start
+
+    // Activating the tray item opens the panel.
+    EXPECT_FALSE(hasViewableWindowOfWidth(252));
+    QDBusMessage activate = QDBusMessage::createMethodCall(watcher.items.first(), QStringLiteral("/StatusNotifierItem"),
+                                                           QStringLiteral("org.kde.StatusNotifierItem"),
+                                                           QStringLiteral("Activate"));
+    activate << 10 << 10;
+    bus.asyncCall(activate);
+    EXPECT_TRUE(eventually([&] { return hasViewableWindowOfWidth(252); })) << "no panel after activation";
 
     QProcess second;
     second.setProcessChannelMode(QProcess::ForwardedChannels);
