@@ -13,14 +13,20 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
-// The status dot and text.
+// The status dot and text; a text too long for one line wraps.
 class StatusLine : public QWidget {
 public:
     StatusLine(QString text, bool running, QWidget *parent) : QWidget(parent), m_text(std::move(text)), m_running(running)
     {
-        setFixedHeight(13 + 18 + 11);
+        const QFontMetricsF metrics(statusFont());
+        const qreal lineHeight = std::max<qreal>(18, metrics.height());
+        const qreal textHeight = std::max(lineHeight, metrics.boundingRect(QRectF(0, 0, textWidth(), 1000),
+                                                                            Qt::TextWordWrap, m_text).height());
+        setFixedHeight(int(std::ceil(13 + textHeight + 11)));
     }
 
 protected:
@@ -28,18 +34,23 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal mid = 13 + 9;
+        const QFontMetricsF metrics(statusFont());
+        const qreal firstLineMid = 13 + std::max<qreal>(18, metrics.height()) / 2;
         p.setPen(Qt::NoPen);
         p.setBrush((m_running ? T::accent() : T::hold()).resolve(this));
-        p.drawEllipse(QRectF(14, mid - 3.5, 7, 7));
-        p.setFont(T::system(13, QFont::Medium));
+        p.drawEllipse(QRectF(14, firstLineMid - 3.5, 7, 7));
+        p.setFont(statusFont());
         p.setPen(T::ink().resolve(this));
-        const QRectF textRect(14 + 7 + 8, 13, width() - 14 - 7 - 8 - 14, 18);
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(p.font()).elidedText(m_text, Qt::ElideRight, textRect.width()));
+        const qreal lineHeight = std::max<qreal>(18, metrics.height());
+        const QRectF textRect(textLeft, 13 + (lineHeight - metrics.height()) / 2, textWidth(), height() - 13 - 11);
+        p.drawText(textRect, Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, m_text);
     }
 
 private:
+    static constexpr qreal textLeft = 14 + 7 + 8;
+    static QFont statusFont() { return T::system(13, QFont::Medium); }
+    static qreal textWidth() { return MenuBarPanel::width - textLeft - 14; }
+
     QString m_text;
     bool m_running;
 };
