@@ -18,6 +18,15 @@ WorkingHours WorkingHours::weekdays(int from, int to)
     return WorkingHours(std::move(days));
 }
 
+WorkingHours WorkingHours::everyDay(int from, int to)
+{
+    const Window window(from, to);
+    std::map<int, std::vector<Window>> days;
+    for (int weekday = 1; weekday <= 7; ++weekday)
+        days.emplace(weekday, std::vector<Window>{window});
+    return WorkingHours(std::move(days));
+}
+
 const std::vector<WorkingHours::Window> &WorkingHours::windows(int weekday) const
 {
     static const std::vector<Window> none;

@@ -31,6 +31,8 @@ struct WorkingHours {
     // The same single window on Monday to Friday, nothing at the weekend.
     // Same precondition as Window: from < to.
     static WorkingHours weekdays(int from, int to);
+    // The same single window on all seven days. Same precondition.
+    static WorkingHours everyDay(int from, int to);
 
     // The windows of one weekday; empty when it has none.
     const std::vector<Window> &windows(int weekday) const;

@@ -20,17 +20,6 @@ const QString sourceApp = QStringLiteral("com.apple.MobileSMS");
 
 } // namespace
 
-QString secondsText(double seconds)
-{
-    const double magnitude = std::fabs(seconds);
-    if (magnitude != 0 && (magnitude >= 1e16 || magnitude < 1e-4))
-        return QString::number(seconds, 'e', QLocale::FloatingPointShortest);
-    QString text = QString::number(seconds, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
-    return text;
-}
-
 QUuid importedCardID(const MessagesDatabase::Row &row)
 {
     const QString key = !row.guid.isEmpty()

@@ -2,6 +2,7 @@
 // Cards made from sent messages. A message always maps to the same card id,
 // so a message is never imported twice, not even after its card was removed.
 
+#include "APPKit/Support/SecondsText.h"
 #include "Sources/Messages/MessagesDatabase.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ QUuid importedCardID(const MessagesDatabase::Row &row);
 
 // The text form of the seconds in that key: the shortest decimal that reads
 // back as the same double, with ".0" when it is whole ("1718000000.0").
-QString secondsText(double seconds);
+using Support::secondsText;
 
 // Adds the card of a sent message to the board: a created event by the
 // Messages channel with the promise, its source and detection, the message

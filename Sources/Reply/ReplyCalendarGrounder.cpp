@@ -9,7 +9,6 @@
 #include "Sources/Services/Analytics.h"
 
 #include <QPointer>
-#include <charconv>
 #include <set>
 
 namespace Reply::ReplyCalendarGrounder {
@@ -22,14 +21,6 @@ constexpr double bufferSeconds = 600;
 constexpr qsizetype maximumGenerated = 48;
 constexpr qsizetype startsOnOneDay = 3;
 constexpr qsizetype daysOffered = 5;
-
-WorkingHours allDays(int from, int to)
-{
-    std::map<int, std::vector<WorkingHours::Window>> days;
-    for (int weekday = 1; weekday <= 7; ++weekday)
-        days[weekday] = {WorkingHours::Window(from, to)};
-    return WorkingHours(std::move(days));
-}
 
 // Up to the next :00 or :30 of the calendar's zone. A time with seconds
 // counts from its next whole minute, so a start is never earlier than its
@@ -58,17 +49,6 @@ void record(const ReplyContext &context, const QString &outcome, qint64 factCoun
 }
 
 } // namespace
-
-QString secondsText(const QDateTime &instant)
-{
-    const double seconds = double(instant.toMSecsSinceEpoch()) / 1000.0;
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
-    return text;
-}
 
 QString durationLabel(double seconds)
 {
@@ -158,7 +138,7 @@ QCoro::Task<ReplyContext> enrich(ReplyContext context, CalendarService &calendar
     if (searched.start < searched.end) {
         const SlotResolver resolver(std::make_shared<ReplyNoTravel>());
         freeSlots = resolver.resolve(SlotResolver::Query(searched, query->duration, std::nullopt, zone), busy,
-                                 SchedulingConstraints(allDays(workdayStartMinute, workdayEndMinute), {},
+                                 SchedulingConstraints(WorkingHours::everyDay(workdayStartMinute, workdayEndMinute), {},
                                                        query->duration, bufferSeconds));
     }
     const std::vector<QDateTime> starts = candidateStarts(freeSlots, *query, userCalendar);

@@ -14,6 +14,7 @@
 #include "APPKit/Domain/TimeSlot.h"
 #include "APPKit/Reply/ReplyContext.h"
 #include "APPKit/Support/Calendar.h"
+#include "APPKit/Support/SecondsText.h"
 #include "Sources/Reply/ReplyCalendarQuery.h"
 
 #include <QCoroTask>
@@ -39,7 +40,7 @@ std::vector<QDateTime> candidateStarts(const std::vector<TimeSlot> &freeSlots, c
 QString durationLabel(double seconds);
 // Seconds since 1970 as the shortest decimal that reads back the same, always
 // with a fraction: "1780498800.0".
-QString secondsText(const QDateTime &instant);
+using Support::secondsText;
 
 // Where the facts come from, in the words the user reads.
 inline const QString localSourceLabel = QStringLiteral("Local calendar");

@@ -33,6 +33,10 @@ TEST(WorkingHoursTest, WeekdaysHoldOneWindowMondayToFriday)
     }
     EXPECT_EQ(keys, (std::vector<int>{2, 3, 4, 5, 6}));
     EXPECT_TRUE(hours.windows(1).empty());
+
+    const WorkingHours every = WorkingHours::everyDay(480, 1200);
+    for (int weekday = 1; weekday <= 7; ++weekday)
+        EXPECT_EQ(every.windows(weekday), std::vector<WorkingHours::Window>{WorkingHours::Window(480, 1200)}) << weekday;
 }
 
 TEST(ValueTypesTest, EqualityCoversEveryField)
