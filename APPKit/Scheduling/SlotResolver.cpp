@@ -13,15 +13,6 @@ qint64 toMsecs(double seconds)
     return static_cast<qint64>(std::llround(seconds * 1000.0));
 }
 
-// The start of the calendar day after the one holding `instant`, found from
-// that day's own date: after a day whose midnight is skipped, the next day
-// still starts at its midnight.
-std::optional<QDateTime> nextDayStart(const Support::Calendar &calendar, const QDateTime &instant)
-{
-    const Support::DateParts p = calendar.parts(instant);
-    return calendar.date(p.year, p.month, qint64(p.day) + 1);
-}
-
 // One calendar day as the working-hours cut needs it, computed once per
 // midnight: everything here follows from the midnight alone.
 struct Day {
@@ -29,31 +20,78 @@ struct Day {
     std::optional<QDateTime> next;                        // the following midnight
 };
 
+// The days of the search window, each midnight taken once from the calendar;
+// the day holding an instant inside them is found by binary search. Instants
+// outside (an all-day span reaching back before the window) ask the calendar.
 class DayTable {
 public:
-    DayTable(const Support::Calendar &calendar, const WorkingHours &hours)
-        : m_calendar(calendar), m_hours(hours) {}
+    DayTable(const Support::Calendar &calendar, const WorkingHours &hours, const DateInterval &window)
+        : m_calendar(calendar), m_hours(hours)
+    {
+        if (!(window.start < window.end))
+            return;
+        QDateTime midnight = m_calendar.startOfDay(window.start);
+        while (midnight < window.end) {
+            Day day = made(midnight);
+            if (!day.next || *day.next <= midnight)
+                break;
+            const QDateTime next = *day.next;
+            m_starts.push_back(midnight.toMSecsSinceEpoch());
+            m_days.push_back(std::move(day));
+            midnight = next;
+        }
+    }
+
+    QDateTime startOfDay(const QDateTime &instant) const
+    {
+        if (const auto index = indexOf(instant))
+            return QDateTime::fromMSecsSinceEpoch(m_starts[*index], Qt::UTC);
+        return m_calendar.startOfDay(instant);
+    }
 
     const Day &day(const QDateTime &midnight)
     {
+        if (const auto index = indexOf(midnight); index && m_starts[*index] == midnight.toMSecsSinceEpoch())
+            return m_days[*index];
         const qint64 key = midnight.toMSecsSinceEpoch();
-        if (auto it = m_days.find(key); it != m_days.end())
+        if (auto it = m_others.find(key); it != m_others.end())
             return it->second;
+        return m_others.emplace(key, made(midnight)).first->second;
+    }
+
+private:
+    Day made(const QDateTime &midnight) const
+    {
         Day day;
-        for (const auto &window : m_hours.windows(m_calendar.parts(midnight).weekday)) {
+        const Support::DateParts p = m_calendar.parts(midnight);
+        for (const auto &window : m_hours.windows(p.weekday)) {
             const auto start = m_calendar.addingMinutes(midnight, window.startMinute());
             const auto end = m_calendar.addingMinutes(midnight, window.endMinute());
             if (start && end)
                 day.windows.emplace_back(*start, *end);
         }
-        day.next = nextDayStart(m_calendar, midnight);
-        return m_days.emplace(key, std::move(day)).first->second;
+        // The next day's start, found from that day's own date: after a day
+        // whose midnight is skipped, the next day still starts at midnight.
+        day.next = m_calendar.date(p.year, p.month, qint64(p.day) + 1);
+        return day;
     }
 
-private:
+    std::optional<size_t> indexOf(const QDateTime &instant) const
+    {
+        if (m_starts.empty())
+            return std::nullopt;
+        const qint64 at = instant.toMSecsSinceEpoch();
+        if (at < m_starts.front() || !(instant < *m_days.back().next))
+            return std::nullopt;
+        const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), at);
+        return size_t(after - m_starts.begin()) - 1;
+    }
+
     const Support::Calendar &m_calendar;
     const WorkingHours &m_hours;
-    std::unordered_map<qint64, Day> m_days;
+    std::vector<qint64> m_starts; // the window's midnights, ascending
+    std::vector<Day> m_days;      // the day starting at each of them
+    std::unordered_map<qint64, Day> m_others;
 };
 
 using Interval = SlotResolver::Interval;
@@ -61,7 +99,7 @@ using Interval = SlotResolver::Interval;
 // Busy spans as working records; all-day spans become whole days (in the
 // calendar's zone) that overlap the window.
 std::vector<Interval> expand(const std::vector<BusyInterval> &spans, const DateInterval &window,
-                             const Support::Calendar &calendar)
+                             DayTable &days)
 {
     std::vector<Interval> records;
     records.reserve(spans.size());
@@ -70,9 +108,9 @@ std::vector<Interval> expand(const std::vector<BusyInterval> &spans, const DateI
             records.push_back({span.start, span.end, span.location});
             continue;
         }
-        QDateTime day = calendar.startOfDay(span.start);
+        QDateTime day = days.startOfDay(span.start);
         while (day < span.end) {
-            const auto next = nextDayStart(calendar, day);
+            const auto next = days.day(day).next;
             if (!next || *next <= day)
                 break;
             if (day < window.end && *next > window.start)
@@ -115,10 +153,9 @@ std::vector<Interval> subtracted(const DateInterval &window, const std::vector<I
     return free;
 }
 
-void cutToWorkingHours(const Interval &span, const Support::Calendar &calendar, DayTable &days,
-                       std::vector<Interval> &out)
+void cutToWorkingHours(const Interval &span, DayTable &days, std::vector<Interval> &out)
 {
-    QDateTime midnight = calendar.startOfDay(span.start);
+    QDateTime midnight = days.startOfDay(span.start);
     while (midnight < span.end) {
         const Day &day = days.day(midnight);
         for (const auto &[windowStart, windowEnd] : day.windows) {
@@ -170,7 +207,8 @@ std::vector<TimeSlot> SlotResolver::resolve(const Query &query, const std::vecto
     std::vector<BusyInterval> spans = busy;
     spans.insert(spans.end(), constraints.protectedBlocks.begin(), constraints.protectedBlocks.end());
 
-    std::vector<Interval> records = expand(spans, window, calendar);
+    DayTable days(calendar, constraints.workingHours, window);
+    std::vector<Interval> records = expand(spans, window, days);
     std::erase_if(records, [](const Interval &record) { return record.end <= record.start; });
     const std::vector<Interval> travelBlockers = records;
 
@@ -180,10 +218,9 @@ std::vector<TimeSlot> SlotResolver::resolve(const Query &query, const std::vecto
         record.end = record.end.addMSecs(buffer);
     }
 
-    DayTable days(calendar, constraints.workingHours);
     std::vector<Interval> pieces;
     for (const Interval &span : subtracted(window, merged(std::move(records))))
-        cutToWorkingHours(span, calendar, days, pieces);
+        cutToWorkingHours(span, days, pieces);
 
     if (query.meetingLocation && m_travel) {
         const Location &meeting = *query.meetingLocation;

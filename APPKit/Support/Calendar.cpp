@@ -12,6 +12,7 @@
 #include <QTimeZone>
 #include <limits>
 #include <map>
+#include <vector>
 
 namespace Support {
 
@@ -37,8 +38,8 @@ QDateTime fromUDate(UDate d)
     return QDateTime::fromMSecsSinceEpoch(qint64(d), Qt::UTC);
 }
 
-// A fresh ICU calendar for one operation (ICU calendars are mutable and not
-// safe to share between threads).
+// An ICU calendar configured the way every operation here expects (ICU
+// calendars are mutable and not safe to share between threads).
 std::unique_ptr<icu::GregorianCalendar> makeCalendar(const QString &zone, int firstWeekday)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -54,6 +55,32 @@ std::unique_ptr<icu::GregorianCalendar> makeCalendar(const QString &zone, int fi
     return cal;
 }
 
+// Configuring an ICU calendar (zone lookup, week data) costs far more than
+// any question asked of it, so each thread keeps the calendars it has made,
+// one per zone and first weekday. Every operation resets the calendar it
+// borrows (setTime or clear) before use and asks nothing else meanwhile.
+icu::GregorianCalendar &calendarFor(const QString &zone, int firstWeekday)
+{
+    struct Entry {
+        QString zone;
+        int firstWeekday;
+        std::unique_ptr<icu::GregorianCalendar> calendar;
+    };
+    constexpr size_t limit = 16;
+    thread_local std::vector<Entry> calendars;
+    for (size_t i = 0; i < calendars.size(); ++i) {
+        if (calendars[i].firstWeekday == firstWeekday && calendars[i].zone == zone) {
+            if (i != 0) // most recently used first
+                std::swap(calendars[i], calendars[0]);
+            return *calendars[0].calendar;
+        }
+    }
+    if (calendars.size() >= limit)
+        calendars.pop_back();
+    calendars.insert(calendars.begin(), Entry{zone, firstWeekday, makeCalendar(zone, firstWeekday)});
+    return *calendars[0].calendar;
+}
+
 bool fitsInt32(qint64 v)
 {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
@@ -61,7 +88,7 @@ bool fitsInt32(qint64 v)
 
 qint64 fieldDifference(const QString &zone, int fdw, const QDateTime &from, const QDateTime &to, UCalendarDateFields field)
 {
-    auto cal = makeCalendar(zone, fdw);
+    icu::GregorianCalendar *cal = &calendarFor(zone, fdw);
     UErrorCode status = U_ZERO_ERROR;
     cal->setTime(toUDate(from), status);
     const int32_t diff = cal->fieldDifference(toUDate(to), field, status);
@@ -139,7 +166,7 @@ Calendar Calendar::withFirstWeekday(int weekday) const
 
 DateParts Calendar::parts(const QDateTime &instant) const
 {
-    auto cal = makeCalendar(m_zone, m_firstWeekday);
+    icu::GregorianCalendar *cal = &calendarFor(m_zone, m_firstWeekday);
     UErrorCode status = U_ZERO_ERROR;
     cal->setTime(toUDate(instant), status);
     DateParts p;
@@ -156,7 +183,7 @@ DateParts Calendar::parts(const QDateTime &instant) const
 
 int Calendar::offsetSeconds(const QDateTime &instant) const
 {
-    auto cal = makeCalendar(m_zone, m_firstWeekday);
+    icu::GregorianCalendar *cal = &calendarFor(m_zone, m_firstWeekday);
     UErrorCode status = U_ZERO_ERROR;
     cal->setTime(toUDate(instant), status);
     const int32_t ms = cal->get(UCAL_ZONE_OFFSET, status) + cal->get(UCAL_DST_OFFSET, status);
@@ -167,21 +194,28 @@ std::optional<QDateTime> Calendar::date(qint64 year, qint64 month, qint64 day, q
 {
     if (!fitsInt32(year) || !fitsInt32(month) || !fitsInt32(day) || !fitsInt32(hour) || !fitsInt32(minute) || !fitsInt32(second))
         return std::nullopt;
-    auto cal = makeCalendar(m_zone, m_firstWeekday);
-    cal->clear();
-    // Set the date first at noon-free midnight; add the time units so that
-    // large values carry over without overflowing one field.
-    cal->set(UCAL_EXTENDED_YEAR, int32_t(year));
-    cal->set(UCAL_MONTH, 0);
-    cal->set(UCAL_DATE, 1);
+    icu::GregorianCalendar *cal = &calendarFor(m_zone, m_firstWeekday);
     UErrorCode status = U_ZERO_ERROR;
-    cal->add(UCAL_MONTH, int32_t(month - 1), status);
-    cal->add(UCAL_DATE, int32_t(day - 1), status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    const int32_t y = cal->get(UCAL_EXTENDED_YEAR, status);
-    const int32_t mo = cal->get(UCAL_MONTH, status);
-    const int32_t d = cal->get(UCAL_DATE, status);
+    int32_t y = int32_t(year);
+    int32_t mo = int32_t(month - 1);
+    int32_t d = int32_t(day);
+    // A date that exists needs no carrying (both calendars are proleptic
+    // Gregorian; QDate has no year 0, so only years from 1 take this way).
+    if (year < 1 || !QDate::isValid(int(year), int(month), int(day))) {
+        cal->clear();
+        // Set the date first at midnight; add the time units so that large
+        // values carry over without overflowing one field.
+        cal->set(UCAL_EXTENDED_YEAR, int32_t(year));
+        cal->set(UCAL_MONTH, 0);
+        cal->set(UCAL_DATE, 1);
+        cal->add(UCAL_MONTH, int32_t(month - 1), status);
+        cal->add(UCAL_DATE, int32_t(day - 1), status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        y = cal->get(UCAL_EXTENDED_YEAR, status);
+        mo = cal->get(UCAL_MONTH, status);
+        d = cal->get(UCAL_DATE, status);
+    }
     // Time of day: set wall-clock fields directly when in range so skipped and
     // repeated wall times follow the calendar's options; otherwise carry over.
     if (hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60) {
@@ -241,7 +275,7 @@ std::optional<QDateTime> addField(const QString &zone, int fdw, const QDateTime 
 {
     if (!fitsInt32(amount))
         return std::nullopt;
-    auto cal = makeCalendar(zone, fdw);
+    icu::GregorianCalendar *cal = &calendarFor(zone, fdw);
     UErrorCode status = U_ZERO_ERROR;
     cal->setTime(toUDate(instant), status);
     cal->add(field, int32_t(amount), status);
