@@ -120,10 +120,26 @@ void VedizuvizorView::reload()
     else
         stack->addWidget(emptyState());
     stack->addStretch(1);
-    outer->addStretch(0);
-    outer->addWidget(content, 1, Qt::AlignTop | Qt::AlignHCenter);
-    outer->addStretch(0);
+    outer->addWidget(content, 1, Qt::AlignTop);
+    m_outer = outer;
+    centreColumn();
     setWidget(page); // deletes the previous page
+    page->setAutoFillBackground(false); // the page card's surface shows through
+}
+
+void VedizuvizorView::centreColumn()
+{
+    // The column is at most 1080 wide and stands centred in a wider page.
+    if (!m_outer)
+        return;
+    const int side = std::max(28, (viewport()->width() - 1080) / 2);
+    m_outer->setContentsMargins(side, 24, side, 32);
+}
+
+void VedizuvizorView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    centreColumn();
 }
 
 QWidget *VedizuvizorView::header()
@@ -311,13 +327,13 @@ QWidget *VedizuvizorView::evidenceRow(const Cards::Card &card, const QDateTime &
         const QFont metaFont = T::system(11, QFont::Medium);
         auto *line = text(card.source->displayLine(), metaFont, T::inkSecondary(), meta);
         line->setMinimumWidth(0);
-        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        metaLayout->addWidget(line, 1);
+        line->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        metaLayout->addWidget(line);
         metaLayout->addWidget(text(QStringLiteral("\u00b7"), metaFont, T::inkSecondary(), meta));
         metaLayout->addWidget(text(Support::RelativeDate::format(card.source->capturedAt, now), metaFont,
                                    T::inkSecondary(), meta));
     }
-    metaLayout->addStretch(0);
+    metaLayout->addStretch(1);
     textColumn->addWidget(meta);
     layout->addWidget(texts, 1);
     layout->addSpacing(8);

@@ -9,6 +9,8 @@
 #include "APPKit/Support/Calendar.h"
 #include "Sources/Vedizuvizor/VedizuvizorLists.h"
 
+#include <QLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <functional>
 #include <optional>
@@ -35,7 +37,11 @@ public:
     void reload();
     const Vedizuvizor::Lists &lists() const { return m_lists; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void centreColumn();
     QWidget *header();
     QWidget *emptyState();
     QWidget *evidenceGrid();
@@ -49,4 +55,5 @@ private:
 
     Model m_model;
     Vedizuvizor::Lists m_lists;
+    QPointer<QLayout> m_outer;
 };

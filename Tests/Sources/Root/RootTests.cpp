@@ -24,20 +24,33 @@ namespace {
 
 const QDateTime fixedNow(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
 
-struct Shell {
-    Shell()
-    {
+// One application model for the whole suite, made on first use and kept
+// to the end of the process; each test starts it from the overview.
+AppModel &sharedModel()
+{
+    static TestSupport::BackendSession *session = new TestSupport::BackendSession;
+    static QTemporaryDir *dir = new QTemporaryDir;
+    static AppModel *model = [] {
+        (void)session;
         AppModel::Environment env = AppModel::Environment::live();
         env.now = [] { return fixedNow; };
-        env.notesPath = dir.filePath(QStringLiteral("notes.json"));
-        env.demoNotesPath = dir.filePath(QStringLiteral("demo-notes.json"));
-        env.statsPath = dir.filePath(QStringLiteral("stats.json"));
+        env.notesPath = dir->filePath(QStringLiteral("notes.json"));
+        env.demoNotesPath = dir->filePath(QStringLiteral("demo-notes.json"));
+        env.statsPath = dir->filePath(QStringLiteral("stats.json"));
         env.makeKeyEvents = nullptr;
         env.makeUpdater = nullptr;
         env.accessibilityTrusted = [](bool) { return false; };
         env.calendarStore = std::make_shared<Platform::FakeCalendarStore>();
-        model = std::make_unique<AppModel>(std::move(env));
+        return new AppModel(std::move(env));
+    }();
+    return *model;
+}
 
+struct Shell {
+    Shell() : model(&sharedModel())
+    {
+        model->setNavigation(Navigation(fixedNow));
+        model->setNewCardsBadge(0);
         factories = ShellFactories::shared();
         factories.board = [this](AppModel &, QWidget *parent) {
             ++boardBuilds;
@@ -72,9 +85,7 @@ struct Shell {
         model->setNavigation(next);
     }
 
-    TestSupport::BackendSession session;
-    QTemporaryDir dir;
-    std::unique_ptr<AppModel> model;
+    AppModel *model;
     ShellFactories factories;
     int boardBuilds = 0;
     InputMonitoring inputMonitoring = InputMonitoring::granted;
