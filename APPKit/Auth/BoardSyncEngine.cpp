@@ -107,10 +107,17 @@ BoardSyncEngine::SealedSnapshot BoardSyncEngine::sealedSnapshot(const Board::Not
 {
     SealedSnapshot snapshot;
     snapshot.generation = store.dirtyGeneration();
-    for (const Board::NotesStore::Entry &entry : store.dirtySnapshot()) {
+    // Every dirty row in store order (as dirtySnapshot gives them), sealed
+    // from the note's encoding that the store keeps for its file.
+    const QList<Board::NotesStore::Entry> &entries = store.entries();
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const Board::NotesStore::Entry &entry = entries.at(index);
+        if (!entry.dirty)
+            continue;
         // A row that can't be sealed stays dirty and is tried again next time.
-        const auto sealed = BoardCrypto::seal(
-            entry.note, m_key, BoardCrypto::rowAssociatedData(entry.note.id(), entry.deleted, entry.modifiedAt));
+        const auto sealed = BoardCrypto::sealBytes(
+            store.encodedNote(index), m_key,
+            BoardCrypto::rowAssociatedData(entry.note.id(), entry.deleted, entry.modifiedAt));
         if (!sealed)
             continue;
         snapshot.rows.append(WireNote{Support::Json::formatUUIDLower(entry.note.id()), *sealed,

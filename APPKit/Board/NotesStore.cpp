@@ -370,7 +370,7 @@ bool NotesStore::persist()
         RowState &state = m_rowStates[i];
         if (state.encoded.isEmpty()) {
             if (encodable(m_entries.at(i))) {
-                state.encoded = QJsonDocument(m_entries.at(i).toJson()).toJson(QJsonDocument::Compact);
+                state.encoded = encodedRow(i);
                 state.lastGood = state.encoded;
                 state.encodeFailureReported = false;
             } else if (!state.encodeFailureReported) {
@@ -413,6 +413,8 @@ void NotesStore::appendEntry(Entry entry)
     RowState state;
     if (entry.dirty)
         state.dirtyGeneration = ++m_dirtyGeneration;
+    if (m_firstIndexValid && !m_firstIndex.contains(entry.note.id()))
+        m_firstIndex.insert(entry.note.id(), m_entries.size());
     m_entries.append(std::move(entry));
     m_rowStates.append(state);
 }
@@ -420,20 +422,53 @@ void NotesStore::appendEntry(Entry entry)
 NotesStore::Entry &NotesStore::mutableEntry(qsizetype index)
 {
     m_rowStates[index].encoded.clear();
+    m_rowStates[index].note.clear();
     return m_entries[index];
+}
+
+NotesStore::Entry &NotesStore::mutableRowFlags(qsizetype index)
+{
+    m_rowStates[index].encoded.clear();
+    return m_entries[index];
+}
+
+const QByteArray &NotesStore::encodedNote(qsizetype index) const
+{
+    RowState &state = m_rowStates[index];
+    if (state.note.isEmpty())
+        state.note = QJsonDocument(m_entries.at(index).note.toJson()).toJson(QJsonDocument::Compact);
+    return state.note;
+}
+
+QByteArray NotesStore::encodedRow(qsizetype index) const
+{
+    // The bytes the JSON writer gives for Entry::toJson (keys in order,
+    // compact), with the note's own encoding reused while only the row's
+    // time and flags change.
+    const Entry &entry = m_entries.at(index);
+    const QByteArray &note = encodedNote(index);
+    const QByteArray modifiedAt = Support::Json::formatDate(entry.modifiedAt).toLatin1();
+    QByteArray row;
+    row.reserve(note.size() + modifiedAt.size() + 64);
+    row.append("{\"deleted\":").append(entry.deleted ? "true" : "false");
+    row.append(",\"dirty\":").append(entry.dirty ? "true" : "false");
+    row.append(",\"modifiedAt\":\"").append(modifiedAt);
+    row.append("\",\"note\":").append(note).append('}');
+    return row;
 }
 
 void NotesStore::removeEntry(qsizetype index)
 {
     m_entries.removeAt(index);
     m_rowStates.removeAt(index);
+    m_firstIndexValid = false;
 }
 
 void NotesStore::markDirty(qsizetype index)
 {
     // A row already marked keeps its encoding; only its generation moves on.
     if (!m_entries.at(index).dirty)
-        mutableEntry(index).dirty = true;
+        mutableRowFlags(index).dirty = true;
     m_rowStates[index].dirtyGeneration = ++m_dirtyGeneration;
 }
 
@@ -446,7 +481,7 @@ void NotesStore::upsertLocal(const Note &note)
 
 void NotesStore::touch(qsizetype index)
 {
-    mutableEntry(index).modifiedAt = m_environment.now();
+    mutableRowFlags(index).modifiedAt = m_environment.now();
     markDirty(index);
     emit entriesChanged();
     persist();
@@ -454,7 +489,19 @@ void NotesStore::touch(qsizetype index)
 
 qsizetype NotesStore::firstIndex(const QUuid &id, bool includeTombstones) const
 {
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+    if (!m_firstIndexValid) {
+        m_firstIndex.clear();
+        m_firstIndex.reserve(m_entries.size());
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            if (!m_firstIndex.contains(m_entries.at(i).note.id()))
+                m_firstIndex.insert(m_entries.at(i).note.id(), i);
+        }
+        m_firstIndexValid = true;
+    }
+    const auto first = m_firstIndex.constFind(id);
+    if (first == m_firstIndex.constEnd())
+        return -1;
+    for (qsizetype i = *first; i < m_entries.size(); ++i) {
         const Entry &entry = m_entries.at(i);
         if (entry.note.id() == id && (includeTombstones || !entry.deleted))
             return i;
@@ -609,7 +656,7 @@ void NotesStore::remove(const QUuid &id)
         index = firstIndex(id, true);
     if (index < 0)
         return;
-    mutableEntry(index).deleted = true;
+    mutableRowFlags(index).deleted = true;
     touch(index);
 }
 
@@ -779,7 +826,7 @@ void NotesStore::clearDirty(const QList<Entry> &pushed, quint64 markedUpTo)
         // A row changed or marked again while the push was in flight keeps
         // its mark.
         if (entry.dirty && entry.modifiedAt == sent.modifiedAt && m_rowStates.at(index).dirtyGeneration <= markedUpTo) {
-            mutableEntry(index).dirty = false;
+            mutableRowFlags(index).dirty = false;
             changed = true;
         }
     }

@@ -31,6 +31,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -205,6 +206,10 @@ public:
     // unknown shape pulled by sync), as the JSON text written for each.
     const QList<QByteArray> &keptRows() const { return m_keptRows; }
 
+    // The compact JSON of the note of the row at `index` in entries(), kept
+    // until the note changes (the JSON writer's bytes for Note::toJson).
+    const QByteArray &encodedNote(qsizetype index) const;
+
 signals:
     void entriesChanged();
     void loadFaultChanged();
@@ -229,6 +234,10 @@ private:
     // keeps the per-row state in step.
     void appendEntry(Entry entry);
     Entry &mutableEntry(qsizetype index);
+    // The same for a change of the row's time or flags only: the note's
+    // encoding is kept.
+    Entry &mutableRowFlags(qsizetype index);
+    QByteArray encodedRow(qsizetype index) const;
     void removeEntry(qsizetype index);
     void markDirty(qsizetype index);
     void touch(qsizetype index);
@@ -247,11 +256,16 @@ private:
     // Per row, parallel to m_entries.
     struct RowState {
         QByteArray encoded;  // compact JSON as last saved; empty while the row has changed since
+        QByteArray note;     // compact JSON of the row's note; empty while the note has changed since
         QByteArray lastGood; // the last encoding that succeeded
         quint64 dirtyGeneration = 0;
         bool encodeFailureReported = false;
     };
-    QList<RowState> m_rowStates;
+    mutable QList<RowState> m_rowStates;
+    // The index of the first row with each id, tombstones included, made
+    // again when a row is taken out.
+    mutable QHash<QUuid, qsizetype> m_firstIndex;
+    mutable bool m_firstIndexValid = false;
     // JSON text of each row kept verbatim, in file order.
     QList<QByteArray> m_keptRows;
     quint64 m_dirtyGeneration = 0;

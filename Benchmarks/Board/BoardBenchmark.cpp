@@ -1,9 +1,13 @@
 // The board store over a board of 10,000 cards with 5 events each: opening
 // the file, the first save, one change (which rewrites the whole file), a save
-// on its own, and the card list the views rebuild after every change.
+// on its own, and the card list the views rebuild after every change. The
+// floors beside the load and the first save do only the unavoidable part on
+// the same bytes: read and parse the file; encode the parsed rows and write
+// them atomically.
 
 #include "APPKit/Board/NotesStore.h"
 #include "APPKit/Cards/CardPayload.h"
+#include "APPKit/Support/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,6 +99,17 @@ void BM_Load(benchmark::State &state)
     state.counters["file_MB"] = double(board().bytes.size()) / 1e6;
 }
 
+void BM_LoadFloor(benchmark::State &state)
+{
+    const QString path = board().path;
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        benchmark::DoNotOptimize(document.array().size());
+    }
+}
+
 // The first save after opening encodes every row.
 void BM_FirstSave(benchmark::State &state)
 {
@@ -103,6 +118,17 @@ void BM_FirstSave(benchmark::State &state)
         NotesStore store(board().path, utcCalendar);
         state.ResumeTiming();
         store.clearDirty({}, store.dirtyGeneration());
+    }
+}
+
+void BM_FirstSaveFloor(benchmark::State &state)
+{
+    const QJsonArray rows = QJsonDocument::fromJson(board().bytes).array();
+    const QString path = board().dir.filePath(QStringLiteral("floor.json"));
+    for (auto _ : state) {
+        QString error;
+        if (!Support::Files::writeAtomically(path, QJsonDocument(rows).toJson(QJsonDocument::Compact), &error))
+            state.SkipWithError("the floor's write failed");
     }
 }
 
@@ -140,7 +166,9 @@ void BM_CardsQuery(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSaveFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeOneRowAndSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardsQuery)->Unit(benchmark::kMillisecond);

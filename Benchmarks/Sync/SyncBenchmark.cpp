@@ -1,7 +1,9 @@
 // Board sync over a board of 10,000 cards with 5 events each: sealing and
 // opening every row, a first sync that pushes the whole board to an empty
 // mailbox, and a first sync of another device that pulls it back, both over
-// HTTP against the stub backend.
+// HTTP against the stub backend. Beside sealing and opening run their floors
+// on the same rows: the cipher alone, and the cipher with the JSON writer
+// (or reader) encoding the rows' JSON objects.
 
 #include "APPKit/Auth/BoardCrypto.h"
 #include "APPKit/Auth/BoardSyncEngine.h"
@@ -14,6 +16,7 @@
 #include "Tests/Support/SyncMailbox.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -116,6 +119,73 @@ void BM_OpenRows(benchmark::State &state)
     state.counters["rows"] = rowCount;
 }
 
+// Floors of sealing: the cipher and base64 on the rows' JSON text, then the
+// same with the JSON writer encoding each row's object first.
+void BM_SealFloorCipher(benchmark::State &state)
+{
+    QList<QByteArray> plaintexts, bound;
+    for (const Note &note : notes()) {
+        plaintexts.append(BoardCrypto::encodeJSON(note.toJson()));
+        bound.append(BoardCrypto::rowAssociatedData(note.id(), false, note.createdAt()));
+    }
+    for (auto _ : state) {
+        for (qsizetype i = 0; i < plaintexts.size(); ++i)
+            benchmark::DoNotOptimize(BoardCrypto::sealBytes(plaintexts.at(i), key, bound.at(i)));
+    }
+    state.counters["rows"] = rowCount;
+}
+
+void BM_SealFloorCipherAndEncode(benchmark::State &state)
+{
+    QList<QJsonObject> objects;
+    QList<QByteArray> bound;
+    for (const Note &note : notes()) {
+        objects.append(note.toJson());
+        bound.append(BoardCrypto::rowAssociatedData(note.id(), false, note.createdAt()));
+    }
+    for (auto _ : state) {
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            const QByteArray text = QJsonDocument(objects.at(i)).toJson(QJsonDocument::Compact);
+            benchmark::DoNotOptimize(BoardCrypto::sealBytes(text, key, bound.at(i)));
+        }
+    }
+    state.counters["rows"] = rowCount;
+}
+
+// Floors of opening: the cipher alone, then with the JSON reader parsing the
+// opened text.
+void openFloor(benchmark::State &state, bool parse)
+{
+    QStringList sealed;
+    QList<QByteArray> bound;
+    for (const Note &note : notes()) {
+        bound.append(BoardCrypto::rowAssociatedData(note.id(), false, note.createdAt()));
+        sealed.append(*BoardCrypto::seal(note, key, bound.constLast()));
+    }
+    for (auto _ : state) {
+        for (qsizetype i = 0; i < sealed.size(); ++i) {
+            const auto opened = BoardCrypto::openBytes(sealed.at(i), key, bound.at(i));
+            if (!opened) {
+                state.SkipWithError("a row did not open");
+                return;
+            }
+            if (parse)
+                benchmark::DoNotOptimize(QJsonDocument::fromJson(*opened).object().size());
+        }
+    }
+    state.counters["rows"] = rowCount;
+}
+
+void BM_OpenFloorCipher(benchmark::State &state)
+{
+    openFloor(state, false);
+}
+
+void BM_OpenFloorCipherAndParse(benchmark::State &state)
+{
+    openFloor(state, true);
+}
+
 // One device against the stub backend.
 struct Device {
     explicit Device(const QString &name, const QString &cursorKey)
@@ -195,7 +265,11 @@ void BM_FirstSyncPullingTheBoard(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SealRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SealFloorCipher)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SealFloorCipherAndEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFloorCipher)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFloorCipherAndParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SealAndOpenRowBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSyncPushingTheBoard)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstSyncPullingTheBoard)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -36,11 +36,15 @@ void SyncMailbox::serve(StubBackend &backend)
 void SyncMailbox::put(const QString &groupID, const QJsonObject &row)
 {
     m_groups[groupID].insert(row.value("id").toString(), Stored{row, rowTime(row)});
+    m_sorted.remove(groupID);
 }
 
-QList<SyncMailbox::Stored> SyncMailbox::sorted(const QString &groupID) const
+const QList<SyncMailbox::Stored> &SyncMailbox::sorted(const QString &groupID) const
 {
-    QList<Stored> rows = m_groups.value(groupID).values();
+    if (const auto known = m_sorted.constFind(groupID); known != m_sorted.constEnd())
+        return *known;
+    QList<Stored> &rows = m_sorted[groupID];
+    rows = m_groups.value(groupID).values();
     std::stable_sort(rows.begin(), rows.end(), [](const Stored &a, const Stored &b) {
         if (a.time.has_value() != b.time.has_value())
             return !a.time.has_value();
@@ -72,6 +76,7 @@ QJsonObject SyncMailbox::handle(const QJsonObject &request)
         if (existing != stored.constEnd() && existing->time && time && *existing->time > *time)
             continue;
         stored.insert(id, Stored{row, time});
+        m_sorted.remove(group);
     }
 
     const bool hasSince = request.contains("since");

@@ -54,9 +54,11 @@ private:
         QJsonObject row;
         std::optional<QDateTime> time; // "updatedAt", when it reads
     };
-    QList<Stored> sorted(const QString &groupID) const;
+    // The group's rows in page order, sorted again only after they change.
+    const QList<Stored> &sorted(const QString &groupID) const;
 
     QMap<QString, QMap<QString, Stored>> m_groups; // group -> id -> row
+    mutable QMap<QString, QList<Stored>> m_sorted;  // group -> rows in page order
     QList<QJsonObject> m_requests;
     std::optional<QString> m_nowText;
     std::chrono::milliseconds m_delay{0};
