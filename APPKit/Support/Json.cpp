@@ -11,11 +11,67 @@ QDateTime wholeSeconds(const QDateTime &instant)
     return QDateTime::fromSecsSinceEpoch(instant.toSecsSinceEpoch(), Qt::UTC);
 }
 
+namespace {
+
+// The proleptic Gregorian date of a day counted from 1970-01-01.
+void civilFromDays(qint64 days, qint64 &year, int &month, int &day)
+{
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shifted = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = int(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+void putDigits(char *out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+}
+
+// The digits of text[from, from + count) as a number, or -1.
+int readDigits(const QString &text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
 QString formatDate(const QDateTime &instant)
 {
     // toSecsSinceEpoch truncates toward zero; floor keeps pre-1970 instants right.
     const qint64 ms = instant.toMSecsSinceEpoch();
     const qint64 secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    // Written by hand in the form Qt's ISO writer gives for years 1 to 9999;
+    // anything else goes through Qt.
+    if (instant.isValid()) {
+        const qint64 days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+        const int secondOfDay = int(secs - days * 86400);
+        qint64 year = 0;
+        int month = 0, day = 0;
+        civilFromDays(days, year, month, day);
+        if (year >= 1 && year <= 9999) {
+            char text[20] = {0, 0, 0, 0, '-', 0, 0, '-', 0, 0, 'T', 0, 0, ':', 0, 0, ':', 0, 0, 'Z'};
+            putDigits(text, int(year), 4);
+            putDigits(text + 5, month, 2);
+            putDigits(text + 8, day, 2);
+            putDigits(text + 11, secondOfDay / 3600, 2);
+            putDigits(text + 14, secondOfDay / 60 % 60, 2);
+            putDigits(text + 17, secondOfDay % 60, 2);
+            return QString::fromLatin1(text, 20);
+        }
+    }
     return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(Qt::ISODate);
 }
 
@@ -23,6 +79,16 @@ std::optional<QDateTime> parseDate(const QString &text)
 {
     if (text.size() < 10)
         return std::nullopt;
+    // The form every writer here uses, "2026-12-12T09:30:00Z", read directly;
+    // every other form goes through Qt's reader.
+    if (text.size() == 20 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(10) == u'T' && text.at(13) == u':'
+        && text.at(16) == u':' && text.at(19) == u'Z') {
+        const int year = readDigits(text, 0, 4), month = readDigits(text, 5, 2), day = readDigits(text, 8, 2);
+        const int hour = readDigits(text, 11, 2), minute = readDigits(text, 14, 2), second = readDigits(text, 17, 2);
+        if (year >= 1 && QDate::isValid(year, month, day) && hour >= 0 && hour < 24 && minute >= 0 && minute < 60
+            && second >= 0 && second < 60)
+            return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
+    }
     QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid())
         t = QDateTime::fromString(text, Qt::ISODate);
@@ -36,7 +102,25 @@ std::optional<QDateTime> parseDate(const QString &text)
 
 QString formatUUID(const QUuid &id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    // The upper-case form of QUuid's text, written directly.
+    static constexpr char hex[] = "0123456789ABCDEF";
+    char text[36];
+    int at = 0;
+    const auto put = [&](quint64 value, int digits) {
+        for (int i = digits - 1; i >= 0; --i)
+            text[at++] = hex[(value >> (4 * i)) & 0xF];
+    };
+    put(id.data1, 8);
+    text[at++] = '-';
+    put(id.data2, 4);
+    text[at++] = '-';
+    put(id.data3, 4);
+    text[at++] = '-';
+    put((quint64(id.data4[0]) << 8) | id.data4[1], 4);
+    text[at++] = '-';
+    for (int i = 2; i < 8; ++i)
+        put(id.data4[i], 2);
+    return QString::fromLatin1(text, 36);
 }
 
 QString formatUUIDLower(const QUuid &id)

@@ -15,11 +15,44 @@ TEST(Json, DatesAreWholeSecondUtcAndReadLeniently)
     EXPECT_FALSE(Json::parseDate(QStringLiteral("yesterday")).has_value());
 }
 
+// The date texts are written and read without Qt's ISO code on the common
+// path; both must agree with it everywhere.
+TEST(Json, DateTextsAgreeWithQtsISOForm)
+{
+    const QDateTime instants[] = {
+        QDateTime(QDate(2026, 12, 12), QTime(9, 30, 0, 999), Qt::UTC),
+        QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC),
+        QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), Qt::UTC), // before 1970: floored
+        QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(1600, 3, 1), QTime(12, 0), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC),
+        QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC), // past four digits: Qt writes it
+        QDateTime(QDate(-1, 6, 1), QTime(0, 0), Qt::UTC),
+    };
+    for (const QDateTime &instant : instants) {
+        const QDateTime whole = QDateTime::fromSecsSinceEpoch(
+            instant.toMSecsSinceEpoch() >= 0 ? instant.toMSecsSinceEpoch() / 1000 : -((-instant.toMSecsSinceEpoch() + 999) / 1000),
+            Qt::UTC);
+        const QString text = Json::formatDate(instant);
+        EXPECT_EQ(text, whole.toString(Qt::ISODate)) << qPrintable(text);
+        if (whole.date().year() >= 1 && whole.date().year() <= 9999) { // Qt reads only four-digit years back
+            EXPECT_EQ(Json::parseDate(text), std::optional<QDateTime>(whole)) << qPrintable(text);
+        }
+    }
+    // Texts of the written shape that are no instant fail as before.
+    for (const char *text : {"2025-02-29T08:00:00Z", "2025-13-01T08:00:00Z", "2025-01-01T25:00:00Z", "2025-01-01T08:6a:00Z"})
+        EXPECT_FALSE(Json::parseDate(QString::fromLatin1(text)).has_value()) << text;
+}
+
 TEST(Json, UUIDsAreUpperCaseAndReadInEitherCase)
 {
     const auto id = Json::parseUUID(QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
     ASSERT_TRUE(id.has_value());
     EXPECT_EQ(Json::formatUUID(*id), QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+    for (int i = 0; i < 100; ++i) {
+        const QUuid random = QUuid::createUuid();
+        EXPECT_EQ(Json::formatUUID(random), random.toString(QUuid::WithoutBraces).toUpper());
+    }
     EXPECT_EQ(Json::formatUUIDLower(*id), QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
     for (const char *bad : {"{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}", "e621e1f8c36c495a93fc0c247a3e6e5f", "e621e1f8-c36c-495a-93fc-0c247a3e6e5g", ""})
         EXPECT_FALSE(Json::parseUUID(QString::fromLatin1(bad)).has_value()) << bad;
