@@ -90,6 +90,23 @@ TEST_F(AppModelTest, StartsHiddenUnauthorisedOnTheOverviewAndKeepsTheDemoBoardAp
     ASSERT_NE(f.hud, nullptr);
 }
 
+TEST_F(AppModelTest, AnAccountChangeChecksGoogleCalendarBeforeGmail)
+{
+    AppModel &model = f.make();
+    f.backend.backend.on("api/google/status", [](const StubBackend::Request &) {
+        return StubBackend::Answer::json(200, QJsonObject{{"configured", true}, {"connected", false}})
+            .after(std::chrono::milliseconds(100));
+    });
+    f.backend.backend.clearLog();
+    model.account.onAccountChanged();
+    ASSERT_TRUE(f.waitFor([&] { return !f.backend.backend.requests("api/gmail/status").isEmpty(); }));
+    QStringList statusCalls;
+    for (const QString &line : f.backend.backend.requestLines())
+        if (line.endsWith("/status"))
+            statusCalls.append(line);
+    EXPECT_EQ(statusCalls, (QStringList{"POST api/google/status", "POST api/gmail/status"}));
+}
+
 TEST_F(AppModelTest, NothingRunsForAModelThatIsGone)
 {
     AppModel &model = f.make();
