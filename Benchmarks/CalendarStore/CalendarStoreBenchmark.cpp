@@ -1,7 +1,9 @@
 // A full window reload (90 days back to 180 ahead) over a calendars folder of
 // 5,000 event files in four calendars, a tenth of them weekly series: once
 // with a fresh store (every file read and parsed) and once with a store that
-// has read the folder before (files unchanged since).
+// has read the folder before (files unchanged since). Beside them run their
+// floors on the same folder: list, stat, read and parse every file with the
+// bare system calls and libical; and a stat of every file.
 
 #include "Platform/Linux/VdirCalendarStore.h"
 
@@ -11,6 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <libical/ical.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +100,56 @@ void BM_WindowReloadUnchangedFolder(benchmark::State &state)
         reload(store, state);
 }
 BENCHMARK(BM_WindowReloadUnchangedFolder)->Unit(benchmark::kMillisecond);
+
+// Every event file of the folder with its stat, the way the floors list them.
+template <typename Visit>
+void eachEventFile(Visit visit)
+{
+    const QByteArray root = QFile::encodeName(folder().dir.path());
+    for (int calendar = 0; calendar < 4; ++calendar) {
+        const QByteArray path = root + "/cal" + QByteArray::number(calendar);
+        DIR *dir = opendir(path.constData());
+        while (const dirent *item = readdir(dir)) {
+            if (item->d_name[0] == '.')
+                continue;
+            const QByteArray file = path + '/' + item->d_name;
+            struct stat info {};
+            if (stat(file.constData(), &info) == 0)
+                visit(file, info);
+        }
+        closedir(dir);
+    }
+}
+
+void BM_FloorListStatReadParse(benchmark::State &state)
+{
+    for (auto _ : state) {
+        int parsed = 0;
+        eachEventFile([&](const QByteArray &file, const struct stat &info) {
+            QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+            const int fd = open(file.constData(), O_RDONLY | O_CLOEXEC);
+            const ssize_t got = read(fd, bytes.data(), size_t(bytes.size()));
+            close(fd);
+            bytes.truncate(got < 0 ? 0 : got);
+            if (icalcomponent *component = icalparser_parse_string(bytes.constData())) {
+                ++parsed;
+                icalcomponent_free(component);
+            }
+        });
+        state.counters["files"] = parsed;
+    }
+}
+BENCHMARK(BM_FloorListStatReadParse)->Unit(benchmark::kMillisecond);
+
+void BM_FloorStatEveryFile(benchmark::State &state)
+{
+    for (auto _ : state) {
+        qint64 total = 0;
+        eachEventFile([&](const QByteArray &, const struct stat &info) { total += info.st_size; });
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_FloorStatEveryFile)->Unit(benchmark::kMillisecond);
 
 // One small file of ten minutely rules from before the window: expansion
 // stops at the file's budget instead of making millions of occurrences.

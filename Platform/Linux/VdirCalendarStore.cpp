@@ -13,6 +13,15 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Paths of the user's files are logged at debug level only.
 Q_LOGGING_CATEGORY(calendarStoreLog, "com.larkspur.vellum.mac.calendar-store", QtInfoMsg)
 
@@ -264,27 +273,71 @@ std::optional<CalendarInfo> VdirCalendarStore::createCalendar(const QString &tit
 
 // ---- events ----
 
-VdirCalendarStore::CachedFile &VdirCalendarStore::entryAt(const QFileInfo &info, const Support::Calendar &local)
+namespace {
+
+using FileStatus = VdirCalendarStore::FileStatus;
+
+// `path` relative to the open folder `at` (AT_FDCWD: as it is).
+std::optional<FileStatus> fileStatus(const char *path, int at = AT_FDCWD)
 {
-    const QString path = info.filePath();
-    const qint64 size = info.size();
-    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+    struct stat info {};
+    if (::fstatat(at, path, &info, 0) != 0)
+        return std::nullopt;
+    return FileStatus{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                      qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec, S_ISREG(info.st_mode)};
+}
+
+// The whole file, read with the size its stat gave as the first guess.
+std::optional<QByteArray> readWhole(const QByteArray &path, qint64 sizeHint, QString *reason)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(qMax<qint64>(sizeHint, 0) + 1);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    ::close(fd);
+    bytes.truncate(filled);
+    return bytes;
+}
+
+} // namespace
+
+VdirCalendarStore::CachedFile &VdirCalendarStore::entryAt(const QString &path, const Support::Calendar &local,
+                                                           std::optional<FileStatus> status)
+{
+    if (!status)
+        status = fileStatus(QFile::encodeName(path).constData());
     // A replacing rename changes the status time even when size and
-    // modification time look the same.
-    const qint64 changed = info.metadataChangeTime().toMSecsSinceEpoch();
+    // modification time look the same. A file that can't be looked at is
+    // read again (and fails again) every time.
     auto it = m_cache.find(path);
-    if (it != m_cache.end() && it->size == size && it->modified == modified && it->changed == changed
-        && it->zone == local.timeZoneId())
+    if (status && it != m_cache.end() && it->size == status->size && it->modified == status->modified
+        && it->changed == status->changed && it->zone == local.timeZoneId())
         return *it;
 
-    CachedFile entry{size, modified, changed, local.timeZoneId(), std::nullopt, {}, {}, {}};
-    QFile file(path);
+    CachedFile entry{status ? status->size : -1, status ? status->modified : 0, status ? status->changed : 0,
+                     local.timeZoneId(), std::nullopt, {}, {}, {}};
     QString reason;
-    if (file.open(QIODevice::ReadOnly)) {
-        entry.file = ICalendarFile::read(file.readAll(), local, &reason);
-    } else {
-        reason = file.errorString();
-    }
+    if (const auto bytes = readWhole(QFile::encodeName(path), status ? status->size : 0, &reason))
+        entry.file = ICalendarFile::read(*bytes, local, &reason);
     if (!entry.file)
         report(path, reason);
     else if (entry.file->damaged())
@@ -304,6 +357,32 @@ void VdirCalendarStore::report(const QString &path, const QString &reason)
 void VdirCalendarStore::forget(const QString &path)
 {
     m_cache.remove(path);
+}
+
+// The event files of a calendar folder by name (what a listing of "*.ics"
+// files gives, the suffix in any case, hidden names left out), each with the
+// one stat the cache compares.
+QList<std::pair<QString, FileStatus>> VdirCalendarStore::eventFiles(const QString &folder)
+{
+    QList<std::pair<QString, FileStatus>> files;
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR *dir = ::opendir(encoded.constData());
+    if (!dir)
+        return files;
+    while (const dirent *item = ::readdir(dir)) {
+        const size_t length = std::strlen(item->d_name);
+        if (item->d_name[0] == '.' || length < 4 || ::strcasecmp(item->d_name + length - 4, ".ics") != 0)
+            continue;
+        if (item->d_type != DT_REG && item->d_type != DT_LNK && item->d_type != DT_UNKNOWN)
+            continue;
+        const auto status = fileStatus(item->d_name, ::dirfd(dir));
+        if (!status || !status->regular) // a link to no file is no event file
+            continue;
+        files.append({QFile::decodeName(QByteArray(item->d_name, qsizetype(length))), *status});
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return files;
 }
 
 QList<CalendarEvent> VdirCalendarStore::events(const QDateTime &from, const QDateTime &to,
@@ -335,13 +414,12 @@ QList<CalendarEvent> VdirCalendarStore::events(const QDateTime &from, const QDat
             ++missing;
             continue;
         }
-        const QFileInfoList files = QDir(*folder).entryInfoList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
-        for (const QFileInfo &info : files) {
-            const QString fileName = info.fileName();
+        for (const auto &[fileName, status] : eventFiles(*folder)) {
             if (!isPlainName(fileName))
                 continue;
-            seen.insert(info.filePath());
-            CachedFile &entry = entryAt(info, local);
+            const QString path = *folder + QLatin1Char('/') + fileName;
+            seen.insert(path);
+            CachedFile &entry = entryAt(path, local, status);
             if (!entry.file) {
                 ++missing;
                 continue;
@@ -352,7 +430,7 @@ QList<CalendarEvent> VdirCalendarStore::events(const QDateTime &from, const QDat
                 entry.events = std::move(expanded.events);
                 entry.complete = expanded.expansion == ICalendarFile::Expansion::complete;
                 if (expanded.expansion == ICalendarFile::Expansion::fileOverBudget)
-                    report(info.filePath(), QStringLiteral("its recurrences are too many to expand"));
+                    report(path, QStringLiteral("its recurrences are too many to expand"));
                 // What the shared allowance cut short is expanded afresh next time.
                 const bool keep = expanded.expansion != ICalendarFile::Expansion::windowOverBudget;
                 entry.from = keep ? from : QDateTime();
@@ -384,7 +462,7 @@ std::optional<CalendarEvent> VdirCalendarStore::event(const QString &identifier,
     if (!loc)
         return std::nullopt;
     const Support::Calendar local = m_options.calendar();
-    const CachedFile &entry = entryAt(QFileInfo(loc->path), local);
+    const CachedFile &entry = entryAt(loc->path, local);
     if (!entry.file) {
         fail(error, QStringLiteral("the event's file can't be read"));
         return std::nullopt;

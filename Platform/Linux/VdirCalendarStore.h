@@ -86,6 +86,15 @@ signals:
     // Once per file and store: the file was skipped.
     void unreadableFile(const QString &path, const QString &reason);
 
+public:
+    // One stat of a file: what the cache compares, as integers (nanoseconds).
+    struct FileStatus {
+        qint64 size = -1;
+        qint64 modified = 0;
+        qint64 changed = 0;
+        bool regular = false;
+    };
+
 private:
     struct Location {
         QString calendar;
@@ -95,7 +104,7 @@ private:
     };
     struct CachedFile {
         qint64 size = -1;
-        qint64 modified = 0;
+        qint64 modified = 0; // modification and status change times, in nanoseconds
         qint64 changed = 0;
         QString zone;
         std::optional<ICalendarFile> file; // nullopt: unreadable
@@ -111,7 +120,11 @@ private:
     bool isPlainName(const QString &name) const;
     std::optional<QString> calendarFolder(const QString &calendar) const;
     std::optional<Location> locate(const QString &identifier, QString *error) const;
-    CachedFile &entryAt(const QFileInfo &info, const Support::Calendar &local);
+    // The cached file at `path`, read again when its stat differs (`status`
+    // when the caller has just taken it).
+    CachedFile &entryAt(const QString &path, const Support::Calendar &local,
+                        std::optional<FileStatus> status = std::nullopt);
+    static QList<std::pair<QString, FileStatus>> eventFiles(const QString &folder);
     void report(const QString &path, const QString &reason);
     void forget(const QString &path);
     void startWatching();
