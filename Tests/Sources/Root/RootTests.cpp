@@ -8,6 +8,11 @@
 #include "Sources/Vedizuvizor/VedizuvizorView.h"
 #include "Tests/Support/Await.h"
 #include "Tests/Support/BackendSession.h"
+#include "Tests/Support/SyncMailbox.h"
+#include "APPKit/Auth/BoardCrypto.h"
+#include "APPKit/Auth/WireNote.h"
+#include "APPKit/Support/Json.h"
+#include "Sources/Notes/SyncIdentity.h"
 
 #include <gtest/gtest.h>
 
@@ -330,4 +335,54 @@ TEST(AccountPopover, FollowsTheRealAccountAndSync)
     (void)QTest::qWaitFor([&] { return !account.state().isSignedIn(); }, 5000);
     EXPECT_FALSE(account.state().isSignedIn());
     EXPECT_TRUE(popover.findChild<TactileButton *>(QStringLiteral("All settings\u2026")));
+}
+
+TEST(AccountPopover, KeyMismatchExplainsAndRetriesInPlace)
+{
+    TestSupport::BackendSession session;
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(60); // after the first pull
+    TestSupport::SyncMailbox mailbox([] { return QDateTime::currentDateTimeUtc(); });
+    mailbox.serve(session.backend);
+    QTemporaryDir dir;
+    Board::NotesStore store(Board::NotesStore::Directory{dir.path()}, Support::Calendar(QStringLiteral("UTC")));
+    QStringList failures;
+    NotesSyncEnvironment syncEnv;
+    syncEnv.recordFailure = [&](const QString &kind, const std::optional<QString> &detail) {
+        failures.append(kind + u' ' + detail.value_or(QString()));
+    };
+    NotesSync sync(syncEnv);
+    sync.start(&store);
+    while (sync.isOperationInProgress())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(sync.lastSyncOK()) << failures.join(u'\n').toStdString();
+    Support::UserDefaults::standard().setValue(AccountService::signedInKey, true);
+    AccountService account;
+
+    // A row of another board in this board's group.
+    const QString group = QString::fromUtf8(session.keychain->value(SyncIdentity::service, SyncIdentity::groupAccount).value());
+    const BoardKey other = *BoardKey::fromBytes(QByteArray(32, 'o'));
+    const Board::Note note(QUuid::createUuid(), QStringLiteral("theirs"), now, false, Board::Note::Kind::dictation);
+    mailbox.put(group, WireNote{Support::Json::formatUUIDLower(note.id()),
+                                *BoardCrypto::seal(note, other, BoardCrypto::rowAssociatedData(note.id(), false, now)),
+                                BoardCrypto::formatTimestamp(now), false}
+                           .toJson());
+
+    int dismissals = 0;
+    AccountPopover::Model model;
+    model.account = &account;
+    model.notesSync = &sync;
+    model.dismiss = [&] { ++dismissals; };
+    AccountPopover popover(model);
+    TestSupport::await(sync.syncNow());
+    ASSERT_EQ(sync.issue(), NotesSync::Issue::encryptionKeyMismatch) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(popover.findChild<QLabel *>(QStringLiteral("syncLine"))->text(), QStringLiteral("Board key needs attention"));
+    ASSERT_TRUE(popover.findChild<QLabel *>(QStringLiteral("mismatch")));
+    EXPECT_EQ(popover.findChild<QLabel *>(QStringLiteral("mismatch"))->text(),
+              QStringLiteral("This device has a different Board key. Use your recovery code in Settings, then retry. "
+                             "Nothing local was uploaded or removed."));
+    popover.findChild<TactileButton *>(QStringLiteral("Retry key sync"))->click();
+    EXPECT_EQ(dismissals, 0) << "the popover stays open";
+    while (sync.isOperationInProgress())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(popover.findChild<QLabel *>(QStringLiteral("mismatch"))) << "the block stays until a sync ends otherwise";
 }
