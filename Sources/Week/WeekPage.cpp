@@ -218,6 +218,12 @@ void WeekPage::openEventInCalendar(const DayEvent &event)
     setCalendarOpenFailed(!opened);
 }
 
+void WeekPage::openLink(const QUrl &url)
+{
+    if (m_env.openURL)
+        m_env.openURL(url);
+}
+
 EventDetail WeekPage::detail(const DayEvent &event) const
 {
     const bool canOpenDay = m_env.canOpenCalendarDay && m_env.canOpenCalendarDay();
@@ -326,7 +332,9 @@ QCoro::Task<void> WeekPage::runFetch(QPointer<WeekPage> self, Support::CancelTok
 QCoro::Task<void> WeekPage::runLoop(QPointer<WeekPage> self, Support::CancelToken token)
 {
     while (self && !token.isCancelled()) {
-        co_await Sleep{self->m_scheduler, refetchInterval, token, self.data()};
+        // A named awaiter: this compiler destroys a temporary one twice.
+        Sleep sleep{self->m_scheduler, refetchInterval, token, self.data()};
+        co_await sleep;
         if (!self || token.isCancelled())
             co_return;
         self->m_env.google.setBusyFetchedAt(std::nullopt);

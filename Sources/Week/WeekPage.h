@@ -108,6 +108,8 @@ public:
     void eventRowTapped(const DayEvent &event);
     // The event detail's open button.
     void openEventInCalendar(const DayEvent &event);
+    // The event's own link; a failure gives no feedback.
+    void openLink(const QUrl &url);
     // The event detail appeared.
     void eventDetailShown() { setCalendarOpenFailed(false); }
     EventDetail detail(const DayEvent &event) const;
