@@ -96,6 +96,38 @@ QJsonObject Note::toJson() const
     return o;
 }
 
+QByteArray Note::toCompactJson() const
+{
+    namespace Compact = Support::Json::Compact;
+    QByteArray out;
+    out.reserve(card ? 512 + 384 * card->events().size() : 256);
+    out += '{';
+    if (card) {
+        out += "\"card\":";
+        card->writeCompactJson(out);
+        out += ',';
+    }
+    out += "\"createdAt\":";
+    Compact::plain(out, Support::Json::formatDate(m_createdAt));
+    if (detail) {
+        out += ",\"detail\":";
+        Compact::string(out, *detail);
+    }
+    if (eventID) {
+        out += ",\"eventID\":";
+        Compact::string(out, *eventID);
+    }
+    out += ",\"id\":";
+    Compact::plain(out, Support::Json::formatUUID(m_id));
+    out += ",\"kind\":";
+    Compact::plain(out, kindRawValue(kind));
+    out += pinned ? ",\"pinned\":true" : ",\"pinned\":false";
+    out += ",\"text\":";
+    Compact::string(out, text);
+    out += '}';
+    return out;
+}
+
 Note Note::fromJson(const QJsonValue &value)
 {
     using namespace Support::Json;

@@ -52,6 +52,9 @@ public:
 
     // "pinned" and "kind" are always written; absent optionals are left out.
     QJsonObject toJson() const;
+    // The compact JSON text of toJson(), written directly (the bytes
+    // QJsonDocument's compact writer gives).
+    QByteArray toCompactJson() const;
     // Throws Support::Json::DecodeError. Missing or null "pinned" reads as
     // false and "kind" as dictation; an unknown kind or an unreadable card
     // fails the row. Derived fields are taken as stored.

@@ -436,7 +436,7 @@ const QByteArray &NotesStore::encodedNote(qsizetype index) const
 {
     RowState &state = m_rowStates[index];
     if (state.note.isEmpty())
-        state.note = QJsonDocument(m_entries.at(index).note.toJson()).toJson(QJsonDocument::Compact);
+        state.note = m_entries.at(index).note.toCompactJson();
     return state.note;
 }
 

@@ -130,6 +130,70 @@ QJsonValue writeData(const CardEvent::Payload &payload)
         payload.value());
 }
 
+// The compact text of writeData, keys in sorted order.
+void writeCompactData(QByteArray &out, const CardEvent::Payload &payload)
+{
+    namespace Compact = Support::Json::Compact;
+    const auto single = [&out](const char *key, const QString &value) {
+        out += "{\"";
+        out += key;
+        out += "\":";
+        Compact::string(out, value);
+        out += '}';
+    };
+    std::visit(
+        Overloaded{
+            [&](const CardEvent::Created &c) {
+                out += '{';
+                if (c.detection) {
+                    out += "\"detection\":";
+                    Compact::value(out, c.detection->toJson());
+                    out += ',';
+                }
+                if (c.dictation) {
+                    out += "\"dictation\":";
+                    Compact::string(out, *c.dictation);
+                    out += ',';
+                }
+                if (c.noteID) {
+                    out += "\"noteID\":";
+                    Compact::plain(out, Support::Json::formatUUID(*c.noteID));
+                    out += ',';
+                }
+                out += "\"promise\":";
+                Compact::string(out, c.promise);
+                if (c.source) {
+                    out += ",\"source\":";
+                    Compact::value(out, c.source->toJson());
+                }
+                out += '}';
+            },
+            [&](const CardEvent::NextActionSet &n) {
+                if (n.value)
+                    single("value", *n.value);
+                else
+                    out += "{}";
+            },
+            [&](const CardEvent::DueSet &d) {
+                if (!d.value) {
+                    out += "{}";
+                    return;
+                }
+                out += "{\"value\":";
+                Compact::value(out, d.value->toJson());
+                out += '}';
+            },
+            [&](const CardEvent::HoldPlaced &h) { single("eventID", h.eventID); },
+            [&](const CardEvent::HoldRemoved &h) { single("eventID", h.eventID); },
+            [&](const CardEvent::HandedOff &h) { single("target", h.target); },
+            [&](const CardEvent::SourceVisited &s) { single("via", s.via); },
+            [&](const CardEvent::Closed &) { out += "{}"; },
+            [&](const CardEvent::Reopened &) { out += "{}"; },
+            [&](const CardEvent::Unknown &u) { Compact::value(out, u.data.toJson()); },
+        },
+        payload.value());
+}
+
 } // namespace
 
 // Actor
@@ -255,6 +319,28 @@ QJsonObject CardEvent::toJson() const
     o.insert(QStringLiteral("type"), payload.type());
     o.insert(kData, writeData(payload));
     return o;
+}
+
+void CardEvent::writeCompactJson(QByteArray &out) const
+{
+    namespace Compact = Support::Json::Compact;
+    out += "{\"actor\":{";
+    if (actor.detail) {
+        out += "\"detail\":";
+        Compact::string(out, *actor.detail);
+        out += ',';
+    }
+    out += "\"kind\":";
+    Compact::string(out, actor.kind);
+    out += "},\"at\":";
+    Compact::plain(out, Support::Json::formatDate(at));
+    out += ",\"data\":";
+    writeCompactData(out, payload);
+    out += ",\"id\":";
+    Compact::plain(out, Support::Json::formatUUID(id));
+    out += ",\"type\":";
+    Compact::string(out, payload.type());
+    out += '}';
 }
 
 CardEvent CardEvent::fromJson(const QJsonValue &value)

@@ -130,6 +130,8 @@ struct CardEvent {
 
     // Writes "id", "at", "actor", "type" and "data"; dates in whole seconds.
     QJsonObject toJson() const;
+    // Appends the compact JSON text of toJson() to `out`, written directly.
+    void writeCompactJson(QByteArray &out) const;
     // Throws Support::Json::DecodeError when a required member is missing,
     // null or of the wrong kind, or when an id, date or unknown data does not
     // read. Unknown tags (compared case-sensitively) become `Unknown`.

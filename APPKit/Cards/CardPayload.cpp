@@ -187,6 +187,19 @@ QJsonObject CardPayload::toJson() const
     return o;
 }
 
+void CardPayload::writeCompactJson(QByteArray &out) const
+{
+    out += "{\"events\":[";
+    for (qsizetype i = 0; i < m_events.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        m_events.at(i).writeCompactJson(out);
+    }
+    out += "],\"v\":";
+    out += QByteArray::number(m_v);
+    out += '}';
+}
+
 CardPayload CardPayload::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = Support::Json::asObject(value);

@@ -51,6 +51,8 @@ public:
 
     // {"v": ..., "events": [...]}; the version and event order as held.
     QJsonObject toJson() const;
+    // Appends the compact JSON text of toJson() to `out`, written directly.
+    void writeCompactJson(QByteArray &out) const;
     // Throws Support::Json::DecodeError. Keeps the stored version and order.
     static CardPayload fromJson(const QJsonValue &value);
 

@@ -1,5 +1,6 @@
 #include "Json.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
 #include <cmath>
@@ -326,5 +327,66 @@ QByteArray compact(const QJsonArray &a)
 {
     return QJsonDocument(a).toJson(QJsonDocument::Compact);
 }
+
+namespace Compact {
+
+void value(QByteArray &out, const QJsonValue &value)
+{
+    if (value.isObject()) {
+        out += QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+        return;
+    }
+    if (value.isArray()) {
+        out += QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+        return;
+    }
+    // QJsonDocument holds only arrays and objects: write the value as the one
+    // element of an array and drop the brackets.
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    out.append(text.constData() + 1, text.size() - 2);
+}
+
+void string(QByteArray &out, const QString &text)
+{
+    // Control characters and surrogates (paired or not) are left to Qt's
+    // writer; everything else is written here: '"' and '\' escaped, the
+    // rest as UTF-8.
+    const char16_t *begin = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *end = begin + text.size();
+    for (const char16_t *c = begin; c != end; ++c) {
+        if (*c < 0x20 || (*c >= 0xD800 && *c <= 0xDFFF)) {
+            value(out, QJsonValue(text));
+            return;
+        }
+    }
+    out.reserve(out.size() + text.size() * 3 + 2);
+    out += '"';
+    for (const char16_t *c = begin; c != end; ++c) {
+        const char16_t u = *c;
+        if (u < 0x80) {
+            if (u == u'"' || u == u'\\')
+                out += '\\';
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        }
+    }
+    out += '"';
+}
+
+void plain(QByteArray &out, const QString &ascii)
+{
+    out += '"';
+    for (const QChar c : ascii)
+        out += char(c.unicode());
+    out += '"';
+}
+
+} // namespace Compact
 
 } // namespace Support::Json

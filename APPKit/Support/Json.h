@@ -76,4 +76,16 @@ inline void putUUID(QJsonObject &o, const QString &key, const std::optional<QUui
 QByteArray compact(const QJsonObject &o);
 QByteArray compact(const QJsonArray &a);
 
+// Pieces of compact JSON text appended to `out`, byte for byte what the
+// compact writer of QJsonDocument gives for the same values, for writers
+// that put out their objects' keys directly (in sorted order).
+namespace Compact {
+// A quoted string.
+void string(QByteArray &out, const QString &text);
+// A quoted ASCII text that needs no escaping (dates, UUIDs, tags).
+void plain(QByteArray &out, const QString &ascii);
+// Any value, through QJsonDocument.
+void value(QByteArray &out, const QJsonValue &value);
+} // namespace Compact
+
 } // namespace Support::Json

@@ -134,3 +134,58 @@ TEST(Note, RowsWithoutAUsableLogHaveNoCardAndIgnoreRefresh)
         EXPECT_EQ(*row, unchanged);
     }
 }
+
+// Rows are written to the board file and into sealed boxes by a writer of
+// their own; its bytes must be those of the JSON writer for every kind of
+// row, event and text.
+TEST(Note, CompactTextIsTheJSONWritersBytes)
+{
+    const QDateTime at(QDate(2026, 3, 5), QTime(14, 7, 9), Qt::UTC);
+    const QString texts[] = {
+        QStringLiteral("plain"),
+        QString(),
+        QStringLiteral("quote \" backslash \\ slash / del \x7f"),
+        QStringLiteral("tab\tnew\nline\r bell \x07 nul-free"),
+        QStringLiteral("Straße, café, 東京, emoji 🙂"),
+        QString(QChar(0xD83D)) + QStringLiteral(" lone surrogate"),
+        QStringLiteral("\u2028 line separator \uFEFF bom"),
+    };
+    for (const QString &text : texts) {
+        Cards::CardSource source;
+        source.appName = text;
+        source.windowTitle = text;
+        source.deepLink = QUrl(QStringLiteral("imessage://open?x=1"));
+        source.capturedAt = at;
+        source.hasText = true;
+        const QList<CardEvent> events{
+            CardEvent{QUuid::createUuid(), at, CardEvent::Actor::mac(),
+                      CardEvent::Created{text, text, QUuid::createUuid(), source,
+                                         CardEvent::Detection{0.93, text, text}}},
+            CardEvent{QUuid::createUuid(), at.addSecs(1), CardEvent::Actor::system(),
+                      CardEvent::Created{text, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+            CardEvent{QUuid::createUuid(), at.addSecs(2), CardEvent::Actor::channel(text), CardEvent::NextActionSet{text}},
+            CardEvent{QUuid::createUuid(), at.addSecs(3), CardEvent::Actor::system(), CardEvent::NextActionSet{}},
+            CardEvent{QUuid::createUuid(), at.addSecs(4), CardEvent::Actor::system(),
+                      CardEvent::DueSet{Cards::DueDate{QStringLiteral("2026-03-20"), text, QStringLiteral("Europe/Berlin")}}},
+            CardEvent{QUuid::createUuid(), at.addSecs(5), CardEvent::Actor::system(), CardEvent::DueSet{}},
+            CardEvent{QUuid::createUuid(), at.addSecs(6), CardEvent::Actor::system(), CardEvent::HoldPlaced{text}},
+            CardEvent{QUuid::createUuid(), at.addSecs(7), CardEvent::Actor::system(), CardEvent::HoldRemoved{text}},
+            CardEvent{QUuid::createUuid(), at.addSecs(8), CardEvent::Actor::system(), CardEvent::HandedOff{text}},
+            CardEvent{QUuid::createUuid(), at.addSecs(9), CardEvent::Actor::system(), CardEvent::SourceVisited{text}},
+            CardEvent{QUuid::createUuid(), at.addSecs(10), CardEvent::Actor::system(), CardEvent::Closed{}},
+            CardEvent{QUuid::createUuid(), at.addSecs(11), CardEvent::Actor::system(), CardEvent::Reopened{}},
+            CardEvent{QUuid::createUuid(), at.addSecs(12), CardEvent::Actor::system(),
+                      CardEvent::Unknown{text, Cards::JSONValue::parse(R"({"b":[1,2.5,-0,1e300,null,true],"a":"x\u0001"})")}},
+            CardEvent{QUuid::createUuid(), at.addSecs(13), CardEvent::Actor::system(), CardEvent::Unknown{text, {}}},
+        };
+        const Note rows[] = {
+            Note(QUuid::createUuid(), text, at, false, Note::Kind::dictation),
+            Note(QUuid::createUuid(), text, at, true, Note::Kind::link, text, text),
+            Note::fromCard(QUuid::createUuid(), CardPayload(events), at),
+        };
+        for (const Note &row : rows) {
+            EXPECT_EQ(row.toCompactJson(), QJsonDocument(row.toJson()).toJson(QJsonDocument::Compact))
+                << qPrintable(text);
+        }
+    }
+}
