@@ -26,6 +26,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QUuid>
+#include <concepts>
 #include <optional>
 
 namespace BoardCrypto {
@@ -68,11 +69,15 @@ QByteArray encodeJSON(const QJsonValue &value);
 // Nothing when the bytes are not exactly one JSON value.
 std::optional<QJsonValue> decodeJSON(const QByteArray &bytes);
 
-// T provides `toJson()` giving a JSON value.
+// T provides `toJson()` giving a JSON value, or `toCompactJson()` giving
+// the same value's compact text directly.
 template <typename T>
 std::optional<QString> seal(const T &value, const BoardKey &key, const QByteArray &associatedData = {})
 {
-    return sealBytes(encodeJSON(QJsonValue(value.toJson())), key, associatedData);
+    if constexpr (requires { { value.toCompactJson() } -> std::convertible_to<QByteArray>; })
+        return sealBytes(value.toCompactJson(), key, associatedData);
+    else
+        return sealBytes(encodeJSON(QJsonValue(value.toJson())), key, associatedData);
 }
 
 // `decode` maps a JSON value to std::optional<T>.
