@@ -3,6 +3,7 @@
 #include "Platform/Capabilities.h"
 #include "Sources/CalendarKit/CalendarService.h"
 #include "Sources/CalendarKit/GoogleCalendarService.h"
+#include "Sources/DesignSystem/Animator.h"
 #include "Sources/DesignSystem/Artwork.h"
 #include "Sources/DesignSystem/Banner.h"
 #include "Sources/DesignSystem/SourceIcons.h"
@@ -13,6 +14,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -310,6 +312,16 @@ WeekView::WeekView(WeekPage::Environment environment, QWidget *parent)
     m_scroll->setWidget(m_agenda);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_root->addWidget(m_scroll, 1);
+    m_fade = new QGraphicsOpacityEffect(m_scroll);
+    m_fade->setOpacity(1);
+    m_fade->setEnabled(false);
+    m_scroll->setGraphicsEffect(m_fade);
+    m_fadeAnimator = new Animator(this);
+    m_fadeAnimator->setValue(1);
+    connect(m_fadeAnimator, &Animator::valueChanged, this, [this](double v) {
+        m_fade->setOpacity(std::clamp(v, 0.0, 1.0));
+        m_fade->setEnabled(v < 1);
+    });
 
     connect(m_page, &WeekPage::changed, this, &WeekView::refresh);
     connect(m_page, &WeekPage::sampleWeekChanged, this, &WeekView::refresh);
@@ -353,11 +365,30 @@ void WeekView::refresh()
     m_scroll->show();
     const QDateTime week = m_page->weekStart();
     if (m_shownWeek != week) {
-        // A fresh week starts at its top.
+        // A fresh week starts at its top and fades in, unless motion is reduced.
+        const bool changed = m_shownWeek.has_value();
         m_shownWeek = week;
         m_scroll->verticalScrollBar()->setValue(0);
+        if (changed && !T::reduceMotion()) {
+            m_fadeAnimator->setValue(0);
+            m_fadeAnimator->animateTo(1, T::Motion::pane(), false);
+        } else {
+            m_fadeAnimator->setValue(1);
+        }
     }
     m_agenda->relayout();
+    // The gap sheet follows the calendar access and the board while open.
+    if (m_sheet && m_page->selectedGap() && m_sheetBody != m_page->gapBody()) {
+        m_sheet->disconnect(this);
+        m_sheet->close();
+        m_sheetKey.reset();
+        syncSheets();
+    }
+}
+
+double WeekView::agendaOpacity() const
+{
+    return m_fade->isEnabled() ? m_fade->opacity() : 1.0;
 }
 
 void WeekView::rebuildHeader()
@@ -600,6 +631,9 @@ void WeekView::syncSheets()
     m_sheetKey = key;
     if (!key)
         return;
+    m_sheetBody.reset();
+    if (m_page->selectedGap())
+        m_sheetBody = m_page->gapBody();
     m_sheet = m_page->selectedEvent() ? makeEventSheet(*m_page->selectedEvent()) : makeGapSheet(*m_page->selectedGap());
     connect(m_sheet, &QDialog::finished, this, [this] {
         m_sheetKey.reset();

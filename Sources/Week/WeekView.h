@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <memory>
 
+class Animator;
+class QGraphicsOpacityEffect;
 class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -65,6 +67,8 @@ public:
     AgendaView *agenda() const { return m_agenda; }
     QWidget *calendarAsk() const { return m_ask; }
     WeekSheet *sheet() const { return m_sheet; }
+    // The agenda's opacity while a week change fades in (1 at rest).
+    double agendaOpacity() const;
     // Redraws everything from the page.
     void refresh();
 
@@ -92,6 +96,10 @@ private:
     QPointer<WeekSheet> m_sheet;
     std::optional<QString> m_sheetKey;
     std::optional<QDateTime> m_shownWeek;
+    std::optional<GapBody> m_sheetBody;
+    // The week change's fade (none with reduced motion).
+    QGraphicsOpacityEffect *m_fade;
+    Animator *m_fadeAnimator;
 };
 
 } // namespace Week

@@ -1,5 +1,6 @@
 #include "WeekFixture.h"
 
+#include "Platform/Capabilities.h"
 #include "Platform/Linux/VdirCalendarStore.h"
 #include "Sources/DesignSystem/Tactile.h"
 #include "Sources/Week/MiniMonth.h"
@@ -172,6 +173,19 @@ TEST(WeekViewTest, DrawsTheFixtureWeekFromTheCalendarsFolder)
     QTest::mouseClick(world.view->agenda(), Qt::LeftButton, {}, world.find(Kind::chip, "Offsite")->rect.center().toPoint());
     ASSERT_TRUE(world.view->page().selectedEvent());
     EXPECT_EQ(world.view->page().selectedEvent()->title, "Offsite planning day");
+}
+
+TEST(WeekViewTest, WeekChangesFadeUnlessMotionIsReduced)
+{
+    WeekViewWorld world;
+    Platform::Capabilities::shared().setReduceMotionOverride(false);
+    world.view->page().shift(1);
+    EXPECT_LT(world.view->agendaOpacity(), 1.0);
+    Platform::Capabilities::shared().setReduceMotionOverride(true);
+    world.view->page().shift(1);
+    EXPECT_EQ(world.view->agendaOpacity(), 1.0);
+    EXPECT_EQ(world.view->page().title(), "Week of 16 Mar");
+    Platform::Capabilities::shared().setReduceMotionOverride(std::nullopt);
 }
 
 TEST(WeekViewTest, MiniMonthPicksADayAndFollowsTheFocus)
