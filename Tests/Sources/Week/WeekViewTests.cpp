@@ -232,6 +232,16 @@ TEST(WeekViewSession, DISABLED_SavesTheFixtureWeek)
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/week-screenshot.png");
     ASSERT_TRUE(shot.save(path));
     std::printf("week screenshot: %s\n", qPrintable(path));
+
+    // The gap sheet over it.
+    const auto *gap = world.find(AgendaLayout::Kind::freeRow, "free");
+    ASSERT_TRUE(gap);
+    world.view->page().setSelectedGap(*gap->gap);
+    ASSERT_TRUE(world.view->sheet());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(world.view->sheet()));
+    QTest::qWait(50);
+    const QString sheetPath = QCoreApplication::applicationDirPath() + QStringLiteral("/week-gap-sheet.png");
+    ASSERT_TRUE(world.view->sheet()->grab().toImage().save(sheetPath));
 }
 
 } // namespace
