@@ -12,7 +12,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -151,6 +150,61 @@ private:
     QPixmap m_to;
     double m_progress = 0;
 };
+
+// The settings overlay growing from 0.97 of its size as it fades in, or
+// shrinking as it fades out, drawn from its pixmap.
+class OverlayTransition : public QWidget {
+public:
+    OverlayTransition(QPixmap pixmap, QWidget *parent) : QWidget(parent), m_pixmap(std::move(pixmap))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setProgress(double p)
+    {
+        m_progress = std::clamp(p, 0.0, 1.0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const qreal scale = 0.97 + 0.03 * m_progress;
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+        painter.setOpacity(m_progress);
+        painter.drawPixmap(QPointF(0, 0), m_pixmap);
+    }
+
+private:
+    QPixmap m_pixmap;
+    double m_progress = 0;
+};
+
+// Runs an overlay transition from `from` to `to` and removes it at the end,
+// then calls `done`.
+void runOverlayTransition(QWidget *host, QPixmap pixmap, double from, double to, std::function<void()> done)
+{
+    auto *transition = new OverlayTransition(std::move(pixmap), host);
+    transition->setGeometry(host->rect());
+    transition->setProgress(from);
+    transition->show();
+    transition->raise();
+    auto *clock = new Animator(transition);
+    clock->setValue(from);
+    QObject::connect(clock, &Animator::valueChanged, transition, [transition, to, done](double value) {
+        transition->setProgress(value);
+        if (std::abs(value - to) < 1e-9 || (to > 0.5 ? value >= to : value <= to)) {
+            transition->deleteLater();
+            if (done)
+                done();
+        }
+    });
+    clock->animateTo(to, T::Motion::overlay(), false);
+}
 
 struct RailEntry {
     QString title;
@@ -479,10 +533,11 @@ void RootView::showPane(Navigation::Pane pane, bool animated)
     m_page = factory ? factory(m_model, m_pageCard) : ShellFactories::standIn(QString(), m_pageCard);
     m_page->setGeometry(area);
     m_page->show();
-    if (auto *border = m_pageCard->findChild<PageBorder *>())
-        border->raise();
-    else
-        (new PageBorder(m_pageCard))->setGeometry(area);
+    if (!m_pageBorder)
+        m_pageBorder = new PageBorder(m_pageCard);
+    m_pageBorder->setGeometry(area);
+    m_pageBorder->show();
+    m_pageBorder->raise();
     if (from.isNull())
         return;
     auto *transition = new PageTransition(from, m_page->grab(), m_pageCard);
@@ -505,20 +560,16 @@ void RootView::refreshOverlays()
         m_settings = m_env.factories.settings(m_model, this);
         m_settings->setObjectName(QStringLiteral("settingsOverlay"));
         m_settings->setGeometry(rect());
-        if (!reduceMotion()) {
-            auto *fade = new QGraphicsOpacityEffect(m_settings);
-            fade->setOpacity(0);
-            m_settings->setGraphicsEffect(fade);
-            auto *clock = new Animator(m_settings);
-            connect(clock, &Animator::valueChanged, fade, [fade, this](double value) {
-                fade->setOpacity(std::clamp(value, 0.0, 1.0));
-                if (value >= 1 && m_settings)
-                    m_settings->setGraphicsEffect(nullptr);
-            });
-            clock->animateTo(1, T::Motion::overlay(), false);
-        }
         m_settings->show();
+        if (!reduceMotion() && isVisible()) {
+            // Drawn from its pixmap while it grows in; the overlay itself
+            // takes clicks at once.
+            const QPixmap pixmap = m_settings->grab();
+            runOverlayTransition(this, pixmap, 0, 1, nullptr);
+        }
     } else if (!settingsOpen && m_settings) {
+        if (!reduceMotion() && isVisible())
+            runOverlayTransition(this, m_settings->grab(), 1, 0, nullptr);
         delete m_settings;
     }
     if (tour && !m_tour && m_env.factories.onboarding) {
@@ -580,8 +631,8 @@ void RootView::resizeEvent(QResizeEvent *)
         const QRect area = card->cardRect().toAlignedRect();
         if (m_page)
             m_page->setGeometry(area);
-        if (auto *border = m_pageCard->findChild<PageBorder *>())
-            border->setGeometry(area);
+        if (m_pageBorder)
+            m_pageBorder->setGeometry(area);
         m_pillTo = {};
         m_pillFrom = {};
         refreshRail();

@@ -92,6 +92,7 @@ private:
     QWidget *m_rail = nullptr;
     QWidget *m_pageCard = nullptr;
     QPointer<QWidget> m_page;
+    QPointer<QWidget> m_pageBorder;
     std::optional<Navigation::Pane> m_pane;
     QList<QPair<Navigation::Pane, TactileButton *>> m_items;
     TactileButton *m_warning = nullptr;
