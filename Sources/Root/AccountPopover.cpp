@@ -253,9 +253,10 @@ QWidget *AccountPopover::signedOut()
 
 void AccountPopover::signOut()
 {
-    if (m_model.dismiss)
-        m_model.dismiss();
+    // Taken first: dismissing may delete the popover.
     QPointer<AccountService> account = m_model.account;
+    if (auto dismiss = m_model.dismiss)
+        dismiss();
     // Runs on the main thread after the popover is gone; nothing is done
     // with its completion.
     signOutTask(account);
