@@ -6,6 +6,7 @@
 
 #include "Platform/Linux/AtspiRoles.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <deque>
 #include <functional>
@@ -80,6 +81,18 @@ QString takeString(gchar *text)
 
 } // namespace
 
+namespace {
+
+bool sessionBusReachable()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
+}
+
+} // namespace
+
 struct AtspiNode : AccessibilityNode {
     AtspiAccessible *object = nullptr;
     std::string bus;
@@ -112,7 +125,9 @@ struct AtspiAccessibility::Worker : std::enable_shared_from_this<Worker> {
     {
         pthread_setname_np(pthread_self(), "accessibility");
         g_main_context_push_thread_default(context);
-        if (atspi_init() >= 0) {
+        // libdbus aborts the process when atspi_init() finds no session bus to
+        // connect to, so look for one first.
+        if (sessionBusReachable() && atspi_init() >= 0) {
             atspi_set_main_context(context);
             atspi_set_timeout(int(AX::messagingTimeout.count()), 1000);
             focusListener = atspi_event_listener_new(&Worker::onFocus, this, nullptr);
