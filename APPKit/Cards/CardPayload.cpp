@@ -204,8 +204,10 @@ CardPayload CardPayload::fromJson(const QJsonValue &value)
 {
     const QJsonObject o = Support::Json::asObject(value);
     const qint64 v = readVersion(o);
+    const QJsonArray stored = Support::Json::requireArray(o, QStringLiteral("events"));
     QList<CardEvent> events;
-    for (const QJsonValue &event : Support::Json::requireArray(o, QStringLiteral("events")))
+    events.reserve(stored.size());
+    for (const QJsonValue &event : stored)
         events.append(CardEvent::fromJson(event));
     return CardPayload(Stored{}, cutToWholeSeconds(std::move(events)), v);
 }

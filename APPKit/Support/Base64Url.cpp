@@ -33,15 +33,17 @@ std::optional<QByteArray> decodeStrict(const QString &text)
         return QByteArray();
     // Up to two pads, only at the end; nothing outside the alphabet.
     const qsizetype pads = text.endsWith(QLatin1String("==")) ? 2 : text.endsWith(QLatin1Char('=')) ? 1 : 0;
-    QByteArray ascii(size, '\0');
+    QByteArray ascii(size, Qt::Uninitialized);
+    char *out = ascii.data();
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.utf16());
     for (qsizetype i = 0; i < size - pads; ++i) {
-        const char16_t c = text.at(i).unicode();
+        const char16_t c = in[i];
         if (c >= 128 || !alphabet[c])
             return std::nullopt;
-        ascii[i] = char(c);
+        out[i] = char(c);
     }
     for (qsizetype i = size - pads; i < size; ++i)
-        ascii[i] = '=';
+        out[i] = '=';
     QByteArray bytes(size / 4 * 3, '\0');
     const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(bytes.data()),
                                         reinterpret_cast<const unsigned char *>(ascii.constData()), int(size));

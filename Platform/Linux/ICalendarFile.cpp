@@ -286,17 +286,39 @@ std::optional<QDateTime> instantOf(const Time &t, const Support::Calendar &local
     return DayClock::forZone(local.timeZoneId())->at(w.year, w.month, w.day, w.hour, w.minute, w.second);
 }
 
+// Writes `value` as `count` decimal digits (value >= 0).
+void putDigits(char16_t *out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value /= 10)
+        out[i] = char16_t(u'0' + value % 10);
+}
+
 QString recurrenceText(const QDate &date)
 {
-    return QString::asprintf("%04d%02d%02d", date.year(), date.month(), date.day());
+    if (date.year() < 0 || date.year() > 9999)
+        return QString::asprintf("%04d%02d%02d", date.year(), date.month(), date.day());
+    QString text(8, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    putDigits(out, date.year(), 4);
+    putDigits(out + 4, date.month(), 2);
+    putDigits(out + 6, date.day(), 2);
+    return text;
 }
 
 QString recurrenceText(const QDateTime &instant)
 {
     const QDateTime t = instant.toUTC();
     const QTime time = t.time();
-    return recurrenceText(t.date())
-        + QString::asprintf("T%02d%02d%02dZ", time.hour(), time.minute(), time.second());
+    QString text = recurrenceText(t.date());
+    const qsizetype at = text.size();
+    text.resize(at + 8);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data()) + at;
+    out[0] = u'T';
+    putDigits(out + 1, time.hour(), 2);
+    putDigits(out + 3, time.minute(), 2);
+    putDigits(out + 5, time.second(), 2);
+    out[7] = u'Z';
+    return text;
 }
 
 // The recurrence id of an occurrence: its date for date values, else its UTC instant.
