@@ -48,8 +48,8 @@ private:
                 self->undoCalendarEvent(eventID);
         };
         a.openCardFromToast = [self](const QUuid &card) {
-            if (self && self->openCardLink)
-                self->openCardLink(card);
+            if (self)
+                self->open(card, AppModel::CardOpenVia::toast);
         };
         a.scheduleHide = [self](double seconds) {
             if (self)
@@ -98,6 +98,20 @@ AppModel::Environment completed(AppModel::Environment env)
         env.googleCalendarTransport = GoogleCalendarTransport::live();
     if (!env.gmailHistoryTransport)
         env.gmailHistoryTransport = Reply::GmailHistoryTransport::live();
+    if (!env.handOff)
+        env.handOff = [](Cards::CardHandoff::Target target, QUuid card, QString markdown) {
+            return HandoffRunner::perform(std::move(target), card, std::move(markdown));
+        };
+    if (!env.runningApplications)
+        env.runningApplications = [] { return Platform::Workspace::shared().runningApplications(); };
+    if (!env.activateApplication)
+        env.activateApplication = [](const Platform::RunningApplication &) { return false; }; // no desktop-neutral way
+    if (!env.chooseExportFile)
+        env.chooseExportFile = &AppModel::liveChooseExportFile;
+    if (!env.makeMessagesDatabase)
+        env.makeMessagesDatabase = [] { return std::make_unique<Messages::MessagesDatabase>(); };
+    if (!env.makeExtractor)
+        env.makeExtractor = [] { return Messages::makeCommitmentExtractor(); };
     if (!env.makeHUD)
         env.makeHUD = [](AppModel &model) -> std::unique_ptr<HUDPanel> { return std::make_unique<LiveHUDPanel>(model); };
     return env;
@@ -172,6 +186,15 @@ AppModel::AppModel(Environment environment, QObject *parent)
     connect(&onboarding, &OnboardingModel::showingDemoChanged, this, &AppModel::boardChanged);
     connect(&notes, &Board::NotesStore::entriesChanged, this, &AppModel::boardChanged);
     connect(&demoNotes, &Board::NotesStore::entriesChanged, this, &AppModel::boardChanged);
+    // Rows another device changed may leave holds in this computer's calendar.
+    connect(&notesSync, &NotesSync::lastSyncAtChanged, this, &AppModel::removeHoldsLeftElsewhere);
+
+    openCardLink = [this](const QUuid &card) {
+        if (!board().card(card))
+            return false;
+        open(card, CardOpenVia::calendar);
+        return true;
+    };
 
     // The display's meter follows the microphone.
     Capture::LiveTranscriber *transcriber = &session.transcriber();
@@ -185,6 +208,7 @@ AppModel::AppModel(Environment environment, QObject *parent)
 
 AppModel::~AppModel()
 {
+    cancelMessagesImport();
     cancelHideWork();
     m_hud.reset();
     if (m_mainWindow)
@@ -372,6 +396,7 @@ void AppModel::start()
     calendar.startObserving();
     googleCalendar.refreshStatus();
     gmailHistory.refreshStatus();
+    startMessagesImportIfPossible();
 }
 
 // ---- links and the main window ----

@@ -40,6 +40,12 @@
 #include "Sources/Services/APIClient.h"
 #include "Sources/Services/AccountService.h"
 #include "Sources/Services/BrainDumpResolver.h"
+#include "APPKit/Cards/CardHandoff.h"
+#include "Sources/App/EvidenceExportDocument.h"
+#include "Sources/Handoff/HandoffRunner.h"
+#include "Sources/Messages/CommitmentExtractor.h"
+#include "Sources/Messages/MessagesDatabase.h"
+#include "Platform/Workspace.h"
 
 #include <QFuture>
 #include <QObject>
@@ -103,9 +109,31 @@ public:
         // Writes a plain text to the clipboard and answers whether it is
         // there afterwards.
         std::function<bool(const QString &)> copyText;
+        // Delivers a card's brief to a hand-off target; nothing on success.
+        std::function<QCoro::Task<std::optional<HandoffRunner::HandoffError>>(Cards::CardHandoff::Target, QUuid,
+                                                                              QString)>
+            handOff;
+        // The desktop's running applications, and raising one of them
+        // (false when the desktop can't).
+        std::function<QList<Platform::RunningApplication>()> runningApplications;
+        std::function<bool(const Platform::RunningApplication &)> activateApplication;
+        // Asks where to save the evidence export, window-modal on `parent`
+        // when there is one: the chosen path, or nothing when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>(QWidget *parent, QString proposedName, QString message)>
+            chooseExportFile;
+        // The Messages database an import reads, and the extractor it asks.
+        std::function<std::unique_ptr<Messages::MessagesDatabase>()> makeMessagesDatabase;
+        std::function<std::shared_ptr<Messages::CommitmentExtracting>()> makeExtractor;
 
         static Environment live();
     };
+    // The save dialog of the evidence export.
+    static QCoro::Task<std::optional<QString>> liveChooseExportFile(QWidget *parent, QString proposedName,
+                                                                    QString message);
+
+    // Where the user opened a card from.
+    enum class CardOpenVia { toast, calendar, unprompted, search, week };
+    static QString rawValue(CardOpenVia via);
 
     // When a new card from dictation takes over the display.
     enum class CardToastPolicy { morphOnly, lineItemWhenHeld, always };
@@ -256,6 +284,40 @@ public:
     void scheduleReplyProjection(double seconds);
     // Reports the first card once per user-defaults store.
     void noteFirstCardCreatedIfNeeded();
+
+    // ---- card operations (on `board()`; imports on `notes`) ----
+    void open(const QUuid &card, CardOpenVia via);
+    void close(const QUuid &card);
+    void reopen(const QUuid &card);
+    void setNextAction(const std::optional<QString> &text, const QUuid &card);
+    void setDue(const std::optional<Cards::DueDate> &due, const QUuid &card);
+    void retryCalendarHold(const QUuid &card);
+    void rubOut(const QUuid &card);
+    void openSource(const QUuid &card);
+    bool isDemoCard(const QUuid &card) const;
+    // The hand-off brief of a card of the board, with its same-thread cards.
+    std::optional<QString> markdown(const QUuid &card);
+    // Hands the card's brief to the target; whether it got there.
+    QCoro::Task<bool> handOff(QUuid card, Cards::CardHandoff::Target target);
+    // A card from a sent message (the importer's callback); nothing when the
+    // message was imported before.
+    void makeImportedCard(const QString &promise, const std::optional<QString> &nextAction, double confidence,
+                          const Messages::MessagesDatabase::Row &row);
+    // Removes from this computer's calendar the holds whose cards were
+    // closed or rubbed out elsewhere, or whose hold another device gave up.
+    void removeHoldsLeftElsewhere();
+
+    // ---- export, import, practice ----
+    QCoro::Task<EvidenceExportOutcome> exportEvidence();
+    // Starts the Messages history import when everything allows it, else
+    // says why in the tour's import state.
+    void startMessagesImportIfPossible();
+    // Ends a running import and waits until its database call is over.
+    void cancelMessagesImport();
+    bool messagesImportRunning() const;
+    struct MessagesImport; // one run: its importer, cancel token and task
+    // Opens the practice conversation page in the browser.
+    void openPracticeConversation();
     // Starts one board sync and returns at once.
     void syncSoon();
 
@@ -344,4 +406,9 @@ private:
     QPointer<QWidget> m_mainWindow;
     std::unique_ptr<Platform::Clipboard> m_clipboard;
     bool m_started = false;
+
+    std::shared_ptr<MessagesImport> m_messagesImport;
+    Cards::CardEvent cardEvent(Cards::CardEvent::Actor actor, Cards::CardEvent::Payload payload) const;
+    std::optional<Cards::CardSourceText> sourceText(const Cards::Card &card, bool demo);
+    bool removeHoldOrReport(const Cards::Card &card);
 };

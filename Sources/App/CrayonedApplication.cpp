@@ -108,7 +108,10 @@ int runCrayoned(int argc, char **argv, const char *version)
     QObject::connect(&model.updates, &AppUpdateController::notice, &model, [](const QString &text) {
         QMessageBox::information(nullptr, QStringLiteral("Crayoned"), text);
     });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { Messages::MessagesDatabase::removeCopiesAtQuit(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&model] {
+        model.cancelMessagesImport(); // its database call ends before its copy goes
+        Messages::MessagesDatabase::removeCopiesAtQuit();
+    });
 
     MenuBarPanel panel(model, [] { QApplication::quit(); });
     QSystemTrayIcon tray(trayIcon());

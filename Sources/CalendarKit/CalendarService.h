@@ -75,6 +75,8 @@ public:
         QStringLiteral("That event is no longer a Crayoned hold. Check it in your calendar.");
     static inline const QString holdRemoveFailedText =
         QStringLiteral("Couldn't remove the calendar hold. Try again before closing this card.");
+    static inline const QString holdLeftInCalendarText =
+        QStringLiteral("Couldn't remove this card's calendar hold; the entry may remain in your calendar.");
     static inline const QString confirmWithoutAccessText =
         QStringLiteral("Connect your calendar to add the confirmed event.");
     static inline const QString confirmSaveFailedText =
@@ -144,6 +146,8 @@ public:
     bool removeHold(const QString &eventID, const QUuid &card);
     std::optional<QString> createConfirmedEvent(const QString &title, const QDateTime &start, const QDateTime &end,
                                                 const std::optional<QString> &notes, const std::optional<QUrl> &url);
+    // Says that the card went ahead while its hold stayed in the calendar.
+    void reportHoldLeftInCalendar(const QUuid &card);
     // The undo of a confirmed event; true when it is gone afterwards.
     bool removeOwnedEvent(const QString &eventID);
     // Writes an event of another writer (the brain dump) into the own

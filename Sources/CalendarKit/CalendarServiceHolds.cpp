@@ -247,6 +247,12 @@ std::optional<QString> CalendarService::updateHold(const QString &eventID, const
     return event->identifier;
 }
 
+void CalendarService::reportHoldLeftInCalendar(const QUuid &card)
+{
+    setErrorCardID(card);
+    setLastError(holdLeftInCalendarText);
+}
+
 bool CalendarService::removeHold(const QString &eventID, const QUuid &card)
 {
     setErrorCardID(card);
