@@ -3,6 +3,10 @@
 #include "Sources/App/AppModel.h"
 #include "Sources/DesignSystem/Surface.h"
 #include "Sources/Vedizuvizor/VedizuvizorView.h"
+#include "Sources/Week/MiniMonth.h"
+#include "Sources/Week/WeekView.h"
+#include "Platform/Capabilities.h"
+#include "Platform/Workspace.h"
 
 #include <QVBoxLayout>
 
@@ -34,6 +38,30 @@ QWidget *makeVedizuvizor(AppModel &model, QWidget *parent)
     return view;
 }
 
+QWidget *makeWeek(AppModel &model, QWidget *parent)
+{
+    AppModel *m = &model;
+    Week::WeekActions actions;
+    actions.week = [m] { return m->navigation().week; };
+    actions.setWeek = [m](const WeekFocus &focus) {
+        Navigation next = m->navigation();
+        next.week = focus;
+        m->setNavigation(next);
+    };
+    actions.board = [m]() -> Board::NotesStore & { return m->board(); };
+    actions.open = [m](const QUuid &card, const QString &) { m->open(card, AppModel::CardOpenVia::week); };
+    actions.setDue = [m](const std::optional<Cards::DueDate> &due, const QUuid &card) { m->setDue(due, card); };
+    Week::WeekPage::Environment env(m->calendar, m->googleCalendar, std::move(actions));
+    env.openURL = [](const QUrl &url) { return Platform::Workspace::shared().open(url); };
+    env.canOpenCalendarDay = [] {
+        return Platform::Capabilities::shared().has(Platform::Capability::openCalendarDay);
+    };
+    auto *view = new Week::WeekView(std::move(env), parent);
+    QObject::connect(m, &AppModel::navigationChanged, view, [view] { view->page().focusChanged(); });
+    QObject::connect(m, &AppModel::boardChanged, view, &Week::WeekView::refresh);
+    return view;
+}
+
 } // namespace
 
 ShellFactories &ShellFactories::shared()
@@ -41,14 +69,18 @@ ShellFactories &ShellFactories::shared()
     static ShellFactories table{
         makeVedizuvizor,
         [](AppModel &, QWidget *parent) { return standIn(QStringLiteral("Cards"), parent); },
-        [](AppModel &, QWidget *parent) { return standIn(QStringLiteral("Week"), parent); },
+        makeWeek,
         [](AppModel &, QWidget *parent) { return standIn(QStringLiteral("Settings"), parent); },
         [](AppModel &, QWidget *parent) { return standIn(QStringLiteral("Welcome"), parent); },
-        [](const WeekFocus &, std::function<void(const QDateTime &)>, QWidget *parent) -> QWidget * {
-            auto *blank = new QWidget(parent);
-            blank->setObjectName(QStringLiteral("miniMonth"));
-            blank->setFixedHeight(0);
-            return blank;
+        [](const WeekFocus &focus, std::function<void(const QDateTime &)> onPick, QWidget *parent) -> QWidget * {
+            // The rail makes the month again for every new focus: start from
+            // today's week and follow the focus, so the grid jumps only when
+            // the focused day lies in another month.
+            auto *month = new Week::MiniMonth(WeekFocus::today(QDateTime::currentDateTimeUtc()), std::move(onPick),
+                                              parent);
+            month->setFocus(focus);
+            month->setObjectName(QStringLiteral("miniMonth"));
+            return month;
         },
         [](AccountService &, QWidget *parent) { return standIn(QStringLiteral("E-mail sign-in"), parent); },
     };
