@@ -76,6 +76,7 @@ public:
     // on, and a card that closes while shown draws its tick.
     void setCard(const Cards::Card &card, Cards::CardUrgency urgency, bool isSelected);
 
+    void setActions(Actions actions) { m_actions = std::move(actions); }
     const Cards::Card &card() const { return m_card; }
     const CardRows::Model &rowModel() const { return m_model; }
     double outlineProgress() const;

@@ -1,0 +1,658 @@
+#include "Sources/Board/BoardView.h"
+
+#include "APPKit/Board/DemoBoard.h"
+#include "Sources/Cards/CardRow.h"
+#include "Sources/Cards/NoteRow.h"
+#include "Sources/DesignSystem/Artwork.h"
+#include "Sources/DesignSystem/Banner.h"
+#include "Sources/DesignSystem/Keycap.h"
+#include "Sources/DesignSystem/Surface.h"
+#include "Sources/DesignSystem/Tactile.h"
+
+#include <QButtonGroup>
+#include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using BoardList::Filter;
+using Board::NotesStore;
+
+namespace BoardPage {
+
+QString compact(qint64 value, const QLocale &locale)
+{
+    if (value > 9999)
+        return QString::asprintf("%.1fK", double(value) / 1000.0);
+    return locale.toString(value);
+}
+
+FaultTexts faultTexts(const NotesStore::LoadFault &fault, const QString &boardFile)
+{
+    using Kind = NotesStore::LoadFault::Kind;
+    switch (fault.kind) {
+    case Kind::opaqueRows: {
+        const QString detail = QStringLiteral("They\u2019re kept exactly as they are and will reappear when you update.");
+        if (fault.count == 1)
+            return {QStringLiteral("1 card was written by a newer version of Crayoned."), detail};
+        return {QString::number(fault.count) + QStringLiteral(" cards were written by a newer version of Crayoned."),
+                detail};
+    }
+    case Kind::corrupt:
+        if (fault.path != boardFile)
+            return {QStringLiteral("Your Board couldn\u2019t be read, so Crayoned started a new one."),
+                    QStringLiteral("The old file is kept at ") + fault.path
+                        + QStringLiteral(" \u2014 nothing was deleted.")};
+        [[fallthrough]];
+    case Kind::unreadable:
+        return {QStringLiteral("Your Board couldn\u2019t be read, so Crayoned won\u2019t change it."),
+                QStringLiteral("The file at ") + fault.path
+                    + QStringLiteral(" is left as it is; changes made now aren\u2019t saved.")};
+    }
+    return {};
+}
+
+QList<std::pair<QString, QString>> statRows(const Stats &stats, qsizetype openCards, const QLocale &locale)
+{
+    QList<std::pair<QString, QString>> rows;
+    if (stats.totalWords >= 1)
+        rows.append({compact(stats.totalWords, locale), QStringLiteral("words crayoned in")});
+    if (stats.totalDictations >= 1)
+        rows.append({compact(stats.totalDictations, locale), QStringLiteral("dictations")});
+    if (stats.streak >= 1)
+        rows.append({QString::number(stats.streak), QStringLiteral("day streak")});
+    rows.append({QString::number(openCards), openCards == 1 ? QStringLiteral("open card") : QStringLiteral("open cards")});
+    return rows;
+}
+
+} // namespace BoardPage
+
+namespace {
+
+TokenLabel *label(const QString &text, const QFont &font, const T::Color &color, QWidget *parent, bool wraps = false)
+{
+    auto *l = new TokenLabel(text, font, color, parent);
+    l->setWrapping(wraps);
+    return l;
+}
+
+// A symbol of the artwork table in a token colour.
+class Symbol : public QWidget {
+public:
+    Symbol(QString name, qreal size, T::Color color, QWidget *parent)
+        : QWidget(parent), m_name(std::move(name)), m_color(std::move(color))
+    {
+        setFixedSize(QSizeF(size + 2, size + 2).toSize());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Artwork::paintSymbol(painter, m_name, QRectF(rect()).adjusted(1, 1, -1, -1), m_color.resolve(this));
+    }
+
+private:
+    QString m_name;
+    T::Color m_color;
+};
+
+// A statistic's value. Qt 6.4 can't turn on tabular figures, so each digit
+// is set in a cell as wide as the widest digit and the figures line up.
+class TabularValue : public QWidget {
+public:
+    TabularValue(QString text, QFont font, QWidget *parent)
+        : QWidget(parent), m_text(std::move(text)), m_font(std::move(font))
+    {
+        setAccessibleName(m_text);
+        const QFontMetricsF metrics(m_font);
+        for (char d = '0'; d <= '9'; ++d)
+            m_digit = std::max(m_digit, metrics.horizontalAdvance(QChar(d)));
+        setFixedSize(QSizeF(width(metrics), metrics.height()).toSize() + QSize(1, 0));
+    }
+    const QString &text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(m_font);
+        painter.setPen(T::ink().resolve(this));
+        const QFontMetricsF metrics(m_font);
+        qreal x = 0;
+        for (QChar c : m_text) {
+            const qreal advance = metrics.horizontalAdvance(c);
+            if (c.isDigit()) {
+                painter.drawText(QPointF(x + (m_digit - advance) / 2, metrics.ascent()), QString(c));
+                x += m_digit;
+            } else {
+                painter.drawText(QPointF(x, metrics.ascent()), QString(c));
+                x += advance;
+            }
+        }
+    }
+
+private:
+    qreal width(const QFontMetricsF &metrics) const
+    {
+        qreal w = 0;
+        for (QChar c : m_text)
+            w += c.isDigit() ? m_digit : metrics.horizontalAdvance(c);
+        return w;
+    }
+    QString m_text;
+    QFont m_font;
+    qreal m_digit = 0;
+};
+
+QString statRowName(const QString &label) { return QStringLiteral("stat:") + label; }
+
+} // namespace
+
+BoardView::BoardView(Environment environment, QWidget *parent) : QWidget(parent), m_env(std::move(environment))
+{
+    setObjectName(QStringLiteral("boardView"));
+    setAccessibleName(QStringLiteral("Cards"));
+    m_page = new QVBoxLayout(this);
+    m_page->setContentsMargins(0, 0, 0, 0);
+    m_page->setSpacing(0);
+    m_page->addWidget(header());
+
+    m_handoff = handoffBanner();
+    m_page->addWidget(m_handoff);
+
+    m_columns = new QWidget(this);
+    auto *columns = new QHBoxLayout(m_columns);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    m_list = new QScrollArea(m_columns);
+    m_list->setObjectName(QStringLiteral("boardList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setMinimumWidth(340);
+    m_list->setMaximumWidth(440);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_listContent = new QWidget;
+    m_listContent->setAutoFillBackground(false);
+    m_listLayout = new QVBoxLayout(m_listContent);
+    m_listLayout->setContentsMargins(20, 0, 16, 20);
+    m_listLayout->setSpacing(8);
+    m_list->setWidget(m_listContent);
+    columns->addWidget(m_list, 392);
+    auto *divider = new Surface({T::hairline(), 1, std::nullopt, 1, 0}, m_columns);
+    divider->setFixedWidth(1);
+    columns->addWidget(divider);
+    auto *detail = new QWidget(m_columns);
+    m_detailLayout = new QVBoxLayout(detail);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    columns->addWidget(detail, 1000);
+    m_page->addWidget(m_columns, 1);
+
+    m_empty = emptyState();
+    m_page->addWidget(m_empty, 1);
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &BoardView::escape);
+
+    if (auto *store = &m_env.board())
+        connect(store, &NotesStore::loadFaultChanged, this, &BoardView::reload);
+    reload();
+}
+
+bool BoardView::reduceMotion() const { return m_env.reduceMotion.value_or(T::reduceMotion()); }
+
+QWidget *BoardView::header()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("boardHeader"));
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(20, 16, 20, 12);
+    layout->setSpacing(12);
+    layout->addWidget(label(QStringLiteral("Cards"), T::display(24, QFont::DemiBold), T::ink(), bar));
+
+    auto *chip = new Surface({T::holdWash(), 1, T::hold(), 0.38, 9}, bar);
+    chip->setObjectName(QStringLiteral("demoChip"));
+    chip->setAccessibleName(QStringLiteral("Showing demo data"));
+    auto *chipLayout = new QHBoxLayout(chip);
+    chipLayout->setContentsMargins(7, 2, 7, 2);
+    chipLayout->addWidget(label(QString(), T::system(11.5, QFont::DemiBold), T::hold(), chip));
+    m_demoChip = chip;
+    layout->addWidget(chip);
+    layout->addStretch(1);
+
+    auto *filters = new Surface({T::well(), 1, std::nullopt, 1, 7}, bar);
+    filters->setObjectName(QStringLiteral("filter"));
+    filters->setAccessibleName(QStringLiteral("Show"));
+    filters->setFixedWidth(260);
+    auto *filterLayout = new QHBoxLayout(filters);
+    filterLayout->setContentsMargins(2, 2, 2, 2);
+    filterLayout->setSpacing(2);
+    m_filters = new QButtonGroup(this);
+    m_filters->setExclusive(true);
+    for (Filter f : BoardList::allFilters()) {
+        auto *segment = new TactileButton(BoardList::rawValue(f), filters);
+        segment->setCheckable(true);
+        segment->setChecked(f == m_filter);
+        segment->setFont(T::system(11.5, QFont::Medium));
+        segment->setStyle({Tactile::Depth::control, 5, true});
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_filters->addButton(segment, int(f));
+        filterLayout->addWidget(segment);
+    }
+    auto paintSegments = [this] {
+        for (QAbstractButton *b : m_filters->buttons())
+            static_cast<TactileButton *>(b)->setBackground(
+                b->isChecked() ? std::optional<T::Color>(T::surface()) : std::nullopt, std::nullopt, 5);
+    };
+    paintSegments();
+    connect(m_filters, &QButtonGroup::idToggled, this, [this, paintSegments](int id, bool checked) {
+        paintSegments();
+        if (checked)
+            setFilter(Filter(id));
+    });
+    layout->addWidget(filters);
+
+    auto *search = new Surface({T::well(), 1, std::nullopt, 1, 8}, bar);
+    auto *searchLayout = new QHBoxLayout(search);
+    searchLayout->setContentsMargins(10, 6, 10, 6);
+    searchLayout->setSpacing(6);
+    searchLayout->addWidget(new Symbol(QStringLiteral("magnifyingglass"), 11, T::inkSecondary(), search));
+    m_search = new QLineEdit(search);
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setFrame(false);
+    m_search->setPlaceholderText(QStringLiteral("Search your words"));
+    m_search->setAccessibleName(QStringLiteral("Search"));
+    m_search->setFont(T::system(13, QFont::Normal));
+    m_search->setFixedWidth(200);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    connect(m_search, &QLineEdit::textChanged, this, &BoardView::setQuery);
+    searchLayout->addWidget(m_search);
+    layout->addWidget(search);
+    return bar;
+}
+
+QWidget *BoardView::faultBanner(const NotesStore::LoadFault &fault)
+{
+    const auto texts = BoardPage::faultTexts(fault, m_env.board().filePath());
+    auto *outer = new QWidget(this);
+    outer->setObjectName(QStringLiteral("loadFaultBanner"));
+    auto *outerLayout = new QVBoxLayout(outer);
+    outerLayout->setContentsMargins(20, 0, 20, 12);
+    auto *banner = new Surface({T::holdWash(), 1, std::nullopt, 1, 6}, outer);
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(9);
+    row->addWidget(new Symbol(QStringLiteral("exclamationmark.triangle.fill"), 11, T::hold(), banner), 0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addWidget(label(texts.headline, T::system(13, QFont::Medium), T::ink(), banner, true));
+    auto *detail = label(texts.detail, T::system(11, QFont::Medium), T::inkSecondary(), banner, true);
+    detail->setObjectName(QStringLiteral("faultDetail"));
+    detail->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(detail);
+    row->addLayout(column, 1);
+    outerLayout->addWidget(banner);
+    return outer;
+}
+
+QWidget *BoardView::teachingCopy(QWidget *parent)
+{
+    auto *copy = new QWidget(parent);
+    copy->setObjectName(QStringLiteral("teachingCopy"));
+    copy->setMaximumWidth(460 + 48);
+    auto *layout = new QVBoxLayout(copy);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(14);
+    auto *title = label(QStringLiteral("Nothing crayoned in yet."), T::display(22, QFont::DemiBold), T::ink(), copy, true);
+    title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title);
+    auto *hold = new QHBoxLayout;
+    hold->setSpacing(8);
+    hold->addStretch(1);
+    hold->addWidget(new KeycapView(m_env.holdKeyLegend, 15, copy));
+    hold->addWidget(label(QStringLiteral("hold, and say what you owe someone"), T::system(15, QFont::Normal),
+                          T::inkSecondary(), copy));
+    hold->addStretch(1);
+    layout->addLayout(hold);
+    QFont italic = T::system(15, QFont::Normal);
+    italic.setItalic(true);
+    auto *example = label(QStringLiteral("\u201CI'll send Zofia the deck by Thursday.\u201D"), italic, T::inkSecondary(),
+                          copy, true);
+    example->setAlignment(Qt::AlignHCenter);
+    layout->addSpacing(2);
+    layout->addWidget(example);
+    return copy;
+}
+
+QWidget *BoardView::emptyState()
+{
+    auto *ground = new PhotographicGround(this);
+    ground->setObjectName(QStringLiteral("emptyState"));
+    auto *layout = new QVBoxLayout(ground);
+    layout->addStretch(1);
+    auto *panel = new Surface({T::ground(), 0.9, std::nullopt, 1, 18}, ground);
+    auto *shadow = new QGraphicsDropShadowEffect(panel);
+    shadow->setColor(T::ink().resolve(this, 0.08));
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 10);
+    panel->setGraphicsEffect(shadow);
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(teachingCopy(panel));
+    layout->addWidget(panel, 0, Qt::AlignHCenter);
+    layout->addSpacing(60);
+    layout->addStretch(1);
+    return ground;
+}
+
+QWidget *BoardView::handoffBanner()
+{
+    GradedBanner::Content content;
+    content.headline = QStringLiteral("Hand a card to the AI you already use.");
+    content.message = QStringLiteral("One click turns a card into Markdown \u2014 copy it, open your assistant prefilled, "
+                                     "or run your local CLI. Crayoned never sends anything itself.");
+    content.dismissKey = QStringLiteral("banner.handoff.dismissed");
+    content.height = 118;
+    auto *outer = new QWidget(this);
+    outer->setObjectName(QStringLiteral("handoffBanner"));
+    auto *layout = new QVBoxLayout(outer);
+    layout->setContentsMargins(20, 0, 20, 12);
+    auto *banner = new GradedBanner(std::move(content), outer);
+    banner->setReduceMotion(m_env.reduceMotion);
+    layout->addWidget(banner);
+    connect(banner, &GradedBanner::dismissedChanged, outer, [outer](bool dismissed) {
+        if (dismissed)
+            outer->hide();
+    });
+    return outer;
+}
+
+QWidget *BoardView::homeBlock(QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    block->setObjectName(QStringLiteral("homeBlock"));
+    block->setMaximumWidth(300);
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *box = new Surface({T::well(), 0.55, T::hairline(), 0.7, 10}, block);
+    auto *rows = new QVBoxLayout(box);
+    rows->setContentsMargins(22, 22, 22, 22);
+    rows->setSpacing(18);
+    const BoardPage::Stats stats = m_env.stats();
+    const QLocale locale = m_env.localeName.isEmpty() ? QLocale() : QLocale(m_env.localeName);
+    for (const auto &[value, text] : BoardPage::statRows(stats, m_env.board().openCardCount(), locale)) {
+        auto *row = new QWidget(box);
+        row->setObjectName(statRowName(text));
+        row->setAccessibleName(value + QLatin1Char(' ') + text);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(9);
+        rowLayout->addWidget(new TabularValue(value, T::display(30, QFont::DemiBold), row), 0, Qt::AlignBottom);
+        auto *l = label(text, T::system(13, QFont::Normal), T::inkSecondary(), row);
+        rowLayout->addWidget(l, 0, Qt::AlignBottom);
+        rowLayout->addStretch(1);
+        rows->addWidget(row);
+    }
+    layout->addWidget(box);
+    layout->addSpacing(12);
+    layout->addWidget(label(QStringLiteral("Select a card to see where it came from."), T::system(11, QFont::Medium),
+                            T::inkSecondary(), block, true));
+    return block;
+}
+
+void BoardView::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    if (m_search->text() != query)
+        m_search->setText(query);
+    reloadList();
+}
+
+void BoardView::setFilter(Filter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    if (QAbstractButton *b = m_filters->button(int(filter)); b && !b->isChecked())
+        b->setChecked(true);
+    reloadList();
+}
+
+void BoardView::escape()
+{
+    if (m_env.setSelectedCardID)
+        m_env.setSelectedCardID(std::nullopt);
+}
+
+void BoardView::select(const Cards::Card &card)
+{
+    const auto via = BoardList::select(m_env.selectedCardID(), card.id, m_query);
+    if (!via)
+        return;
+    m_env.setSelectedCardID(card.id);
+    if (m_env.operations.open)
+        m_env.operations.open(card.id, *via);
+}
+
+void BoardView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_env.newCardsBadge && m_env.newCardsBadge() != 0 && m_env.resetNewCardsBadge)
+        m_env.resetNewCardsBadge();
+    if (const auto pick = BoardList::autoSelection(m_env.selectedCardID(), m_env.board().cards()))
+        m_env.setSelectedCardID(*pick);
+    reload();
+}
+
+void BoardView::reload()
+{
+    NotesStore &store = m_env.board();
+    // The demo chip.
+    const bool demoMode = m_env.demoMode();
+    const bool seeded = Board::DemoBoard::hasSeededData(store);
+    m_demoChip->setVisible(demoMode || seeded);
+    if (auto *chipText = m_demoChip->findChild<TokenLabel *>())
+        chipText->setText(demoMode ? QStringLiteral("Demo") : QStringLiteral("Demo cards included"));
+
+    delete m_fault;
+    m_fault = nullptr;
+    if (const auto &fault = store.loadFault()) {
+        m_fault = faultBanner(*fault);
+        m_page->insertWidget(1, m_fault);
+    }
+
+    const bool hasRows = !store.notes().isEmpty();
+    m_empty->setVisible(!hasRows);
+    m_columns->setVisible(hasRows);
+    const bool showHandoff = hasRows && !demoMode && !m_env.showingDemo() && !store.cards().isEmpty()
+                             && !GradedBanner::storedDismissal(QStringLiteral("banner.handoff.dismissed"));
+    m_handoff->setVisible(showHandoff);
+    if (!hasRows) {
+        m_detailKind.clear();
+        return;
+    }
+    reloadList();
+    reloadDetail();
+}
+
+QWidget *BoardView::makeRow(const BoardList::Item &item, std::optional<Cards::CardUrgency> urgency)
+{
+    NotesStore *store = &m_env.board();
+    const CardOperations &ops = m_env.operations;
+    if (const Board::Note *note = item.note()) {
+        const QUuid id = note->id();
+        const QString text = note->text;
+        NoteRow::Environment env;
+        env.now = m_env.now;
+        env.clipboard = m_env.clipboard;
+        env.localeName = m_env.localeName;
+        QPointer<NotesStore> guarded(store);
+        return new NoteRow(*note,
+                           {[guarded, id] {
+                                if (guarded)
+                                    guarded->togglePin(id);
+                            },
+                            [ops, text] {
+                                if (ops.copyDictation)
+                                    ops.copyDictation(text);
+                            },
+                            [guarded, id] {
+                                if (guarded)
+                                    guarded->remove(id);
+                            }},
+                           std::move(env), m_listContent);
+    }
+    const Cards::Card &card = *item.card();
+    const QUuid id = card.id;
+    CardRow::Environment env;
+    env.now = m_env.now;
+    env.calendar = m_env.calendar;
+    env.reduceMotion = m_env.reduceMotion;
+    env.localeName = m_env.localeName;
+    auto *row = new CardRow(card, urgency.value_or(card.urgency(m_env.now(), m_env.calendar)),
+                            m_env.selectedCardID() == id, {}, std::move(env), m_listContent);
+    QPointer<CardRow> guardedRow(row);
+    CardRow::Actions actions{
+        [this, guardedRow] {
+            if (guardedRow)
+                select(guardedRow->card());
+        },
+        [ops, guardedRow, id] {
+            if (!guardedRow)
+                return;
+            if (guardedRow->card().isOpen()) {
+                if (ops.close)
+                    ops.close(id);
+            } else if (ops.reopen) {
+                ops.reopen(id);
+            }
+        },
+        [ops, id] {
+            if (ops.handOff)
+                ops.handOff(id, Cards::CardHandoff::copyMarkdown());
+        },
+        [ops, id] {
+            if (ops.rubOut)
+                ops.rubOut(id);
+        }};
+    row->setActions(std::move(actions));
+    return row;
+}
+
+void BoardView::reloadList()
+{
+    NotesStore &store = m_env.board();
+    const QDateTime now = m_env.now();
+    m_sections = BoardList::sections(BoardList::shown(store, m_query, m_filter), now, m_env.calendar);
+    const std::optional<QUuid> selected = m_env.selectedCardID();
+
+    // Take every widget out of the column; rows still listed go back in.
+    m_listContent->setUpdatesEnabled(false);
+    while (QLayoutItem *item = m_listLayout->takeAt(0))
+        delete item;
+    qDeleteAll(m_listChrome);
+    m_listChrome.clear();
+
+    QHash<QUuid, QWidget *> kept;
+    if (m_sections.isEmpty()) {
+        auto *empty = label(BoardList::filterEmptyCopy(m_query, m_filter), T::system(13, QFont::Normal),
+                            T::inkSecondary(), m_listContent, true);
+        empty->setObjectName(QStringLiteral("filterEmptyCopy"));
+        empty->setAlignment(Qt::AlignHCenter);
+        m_listChrome.append(empty);
+        m_listLayout->addSpacing(48);
+        m_listLayout->addWidget(empty);
+    }
+    bool first = true;
+    for (const BoardList::Section &section : m_sections) {
+        if (!first)
+            m_listLayout->addSpacing(10); // 18 between sections with the 8 of the column
+        first = false;
+        auto *title = label(section.title, T::system(11.5, QFont::DemiBold),
+                            section.urgency == Cards::CardUrgency::overdue ? T::hold() : T::inkSecondary(),
+                            m_listContent);
+        title->setObjectName(QStringLiteral("sectionTitle"));
+        title->setContentsMargins(2, 0, 0, 0);
+        m_listChrome.append(title);
+        m_listLayout->addWidget(title);
+        for (const BoardList::Item &item : section.items) {
+            const QUuid id = item.id();
+            QWidget *widget = m_rows.take(id);
+            if (auto *cardRow = qobject_cast<CardRow *>(widget); cardRow && item.card()) {
+                cardRow->setCard(*item.card(), section.urgency.value_or(item.card()->urgency(now, m_env.calendar)),
+                                 selected == id);
+            } else if (auto *noteRow = qobject_cast<NoteRow *>(widget); noteRow && item.note()
+                                                                        && noteRow->note() == *item.note()) {
+                // unchanged
+            } else {
+                if (widget) {
+                    widget->hide();
+                    widget->deleteLater();
+                }
+                widget = makeRow(item, section.urgency);
+            }
+            kept.insert(id, widget);
+            m_listLayout->addWidget(widget);
+        }
+    }
+    m_listLayout->addStretch(1);
+    // A row may be gone while one of its own actions runs: deleted later.
+    for (QWidget *gone : std::as_const(m_rows)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_rows = std::move(kept);
+    m_listContent->setUpdatesEnabled(true);
+}
+
+void BoardView::reloadDetail()
+{
+    NotesStore &store = m_env.board();
+    const std::optional<QUuid> selected = m_env.selectedCardID();
+    const bool found = selected && store.card(*selected);
+    if (found && m_detailKind == QStringLiteral("card") && m_detailCard == selected && m_detail)
+        return;
+    QWidget *container = m_detailLayout->parentWidget();
+    delete m_detail;
+    m_detailCard.reset();
+    while (QLayoutItem *item = m_detailLayout->takeAt(0))
+        delete item;
+    if (found) {
+        m_detailKind = QStringLiteral("card");
+        m_detailCard = selected;
+        if (m_env.makeDetail) {
+            m_detail = m_env.makeDetail(*selected, container);
+        } else {
+            m_detail = new QWidget(container);
+        }
+        m_detailLayout->addWidget(m_detail, 1);
+        return;
+    }
+    auto *frame = new QWidget(container);
+    auto *layout = new QVBoxLayout(frame);
+    layout->addStretch(1);
+    if (!store.cards().isEmpty()) {
+        m_detailKind = QStringLiteral("home");
+        layout->addWidget(homeBlock(frame), 0, Qt::AlignHCenter);
+    } else {
+        m_detailKind = QStringLiteral("teaching");
+        layout->addWidget(teachingCopy(frame), 0, Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+    m_detail = frame;
+    m_detailLayout->addWidget(frame, 1);
+}

@@ -1,0 +1,254 @@
+#include "Sources/Board/BoardView.h"
+
+#include "APPKit/Board/BoardFixtures.h"
+#include "APPKit/Board/DemoBoard.h"
+#include "Sources/Cards/CardRow.h"
+#include "Sources/DesignSystem/Keycap.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace BoardFixtures;
+using BoardList::Filter;
+using BoardList::OpenVia;
+using Board::NotesStore;
+using Cards::CardEvent;
+
+namespace {
+
+// A page over a fixture store, with the central model's part played by
+// plain values that record what the page does.
+struct Page {
+    StoreFixture f;
+    NotesStore *store = nullptr;
+    std::optional<QUuid> selected;
+    int badge = 0;
+    int badgeWrites = 0;
+    bool demoMode = false;
+    BoardPage::Stats stats;
+    std::vector<std::pair<QUuid, OpenVia>> opened;
+    std::unique_ptr<BoardView> view;
+
+    Page() { store = &f.open(); }
+
+    BoardView &make()
+    {
+        BoardView::Environment env;
+        env.board = [this]() -> NotesStore & { return *store; };
+        env.operations.open = [this](const QUuid &id, OpenVia via) { opened.emplace_back(id, via); };
+        env.selectedCardID = [this] { return selected; };
+        env.setSelectedCardID = [this](const std::optional<QUuid> &id) {
+            selected = id;
+            if (view)
+                view->reload();
+        };
+        env.newCardsBadge = [this] { return badge; };
+        env.resetNewCardsBadge = [this] {
+            badge = 0;
+            ++badgeWrites;
+        };
+        env.demoMode = [this] { return demoMode; };
+        env.stats = [this] { return stats; };
+        env.now = [this] { return f.clock.now(); };
+        env.calendar = Support::Calendar(QStringLiteral("Europe/Berlin"));
+        env.holdKeyLegend = QStringLiteral("Right Ctrl");
+        env.reduceMotion = true;
+        env.localeName = QStringLiteral("en_US");
+        view = std::make_unique<BoardView>(std::move(env));
+        view->resize(1100, 700);
+        return *view;
+    }
+
+    QUuid card(const char *id, const QString &promise, int hoursAgo = 1)
+    {
+        store->addCard(uuid(id), created(id, f.clock.now().addSecs(-3600 * hoursAgo), promise));
+        return uuid(id);
+    }
+    void close(const QUuid &card) { store->append(event("x", f.clock.now(), CardEvent::Closed{}), card); }
+};
+
+bool visible(QWidget *page, const char *name)
+{
+    auto *w = page->findChild<QWidget *>(QLatin1String(name));
+    return w && w->isVisibleTo(page);
+}
+
+TEST(BoardPage, CompactFaultAndStatisticTexts)
+{
+    const QLocale en(QStringLiteral("en_US"));
+    EXPECT_EQ(BoardPage::compact(9999, en), QStringLiteral("9,999"));
+    EXPECT_EQ(BoardPage::compact(10000, en), QStringLiteral("10.0K"));
+    EXPECT_EQ(BoardPage::compact(12345, QLocale(QStringLiteral("de_DE"))), QStringLiteral("12.3K"));
+    EXPECT_EQ(BoardPage::compact(9999, QLocale(QStringLiteral("de_DE"))), QStringLiteral("9.999"));
+
+    using Fault = NotesStore::LoadFault;
+    const QString board = QStringLiteral("/home/u/.local/share/Crayoned/notes.json");
+    struct Case {
+        Fault fault;
+        QString headline;
+        QString detail;
+    } cases[] = {
+        {Fault::opaqueRows(1), "1 card was written by a newer version of Crayoned.",
+         "They\u2019re kept exactly as they are and will reappear when you update."},
+        {Fault::opaqueRows(2), "2 cards were written by a newer version of Crayoned.",
+         "They\u2019re kept exactly as they are and will reappear when you update."},
+        {Fault::corrupt("/tmp/<b>notes</b>.json"), "Your Board couldn\u2019t be read, so Crayoned started a new one.",
+         "The old file is kept at /tmp/<b>notes</b>.json \u2014 nothing was deleted."},
+        // Setting aside failed: the file is still the board's own, and kept.
+        {Fault::corrupt(board), "Your Board couldn\u2019t be read, so Crayoned won\u2019t change it.",
+         "The file at " + board + " is left as it is; changes made now aren\u2019t saved."},
+        {Fault::unreadable(board), "Your Board couldn\u2019t be read, so Crayoned won\u2019t change it.",
+         "The file at " + board + " is left as it is; changes made now aren\u2019t saved."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BoardPage::faultTexts(c.fault, board), (BoardPage::FaultTexts{c.headline, c.detail}));
+
+    using Rows = QList<std::pair<QString, QString>>;
+    EXPECT_EQ(BoardPage::statRows({}, 0, en), (Rows{{"0", "open cards"}}));
+    EXPECT_EQ(BoardPage::statRows({12000, 40, 3}, 1, en),
+              (Rows{{"12.0K", "words crayoned in"}, {"40", "dictations"}, {"3", "day streak"}, {"1", "open card"}}));
+}
+
+TEST(BoardPage, EmptyStateTeachingCopyAndHomeBlock)
+{
+    Page p;
+    const auto gone = p.store->add(QStringLiteral("gone for good"));
+    p.store->remove(*gone);
+    BoardView &view = p.make();
+    view.show();
+    EXPECT_TRUE(visible(&view, "emptyState"));
+    EXPECT_FALSE(visible(&view, "boardList"));
+
+    p.store->add(QStringLiteral("one plain dictation"));
+    view.reload();
+    EXPECT_FALSE(visible(&view, "emptyState"));
+    EXPECT_FALSE(visible(&view, "handoffBanner"));
+    EXPECT_EQ(view.detailKind(), QStringLiteral("teaching"));
+    auto *keycap = view.findChild<KeycapView *>();
+    ASSERT_TRUE(keycap);
+    EXPECT_EQ(keycap->label(), QStringLiteral("Right Ctrl"));
+
+    const QUuid c = p.card("c1", QStringLiteral("send the deck"));
+    p.selected = c;
+    view.reload();
+    EXPECT_EQ(view.detailKind(), QStringLiteral("card"));
+    EXPECT_TRUE(visible(&view, "handoffBanner"));
+    // Rubbed out elsewhere: the selection names a card that is gone.
+    p.store->remove(c);
+    p.card("c2", QStringLiteral("another"));
+    view.reload();
+    EXPECT_EQ(view.detailKind(), QStringLiteral("home"));
+    EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("stat:open card")));
+}
+
+TEST(BoardPage, DemoChip)
+{
+    struct Case {
+        bool demoMode;
+        bool seeded;
+        std::optional<QString> chip;
+    } cases[] = {{true, false, QStringLiteral("Demo")},
+                 {false, true, QStringLiteral("Demo cards included")},
+                 {false, false, std::nullopt}};
+    for (const auto &c : cases) {
+        Page p;
+        p.demoMode = c.demoMode;
+        p.store->add(QStringLiteral("a note"));
+        if (c.seeded)
+            Board::DemoBoard::seedAdditive(*p.store, Support::Calendar(QStringLiteral("Europe/Berlin")));
+        BoardView &view = p.make();
+        view.show();
+        auto *chip = view.findChild<QWidget *>(QStringLiteral("demoChip"));
+        ASSERT_TRUE(chip);
+        EXPECT_EQ(chip->isVisibleTo(&view), c.chip.has_value());
+        if (c.chip) {
+            EXPECT_EQ(chip->findChild<QLabel *>()->text(), *c.chip);
+        }
+        EXPECT_EQ(visible(&view, "handoffBanner"), !c.demoMode && c.seeded) << "hidden in demo mode or without a card";
+    }
+}
+
+TEST(BoardPage, ShowingResetsTheBadgeAndPicksTheFirstOpenCard)
+{
+    Page p;
+    const QUuid closed = p.card("c1", QStringLiteral("closed one"), 1);
+    p.close(closed);
+    BoardView &view = p.make();
+    view.show();
+    EXPECT_EQ(p.badgeWrites, 0) << "a zero badge is left alone";
+    EXPECT_EQ(p.selected, std::nullopt) << "only closed cards: nothing selected";
+    view.hide();
+
+    const QUuid older = p.card("c2", QStringLiteral("older open"), 5);
+    const QUuid newer = p.card("c3", QStringLiteral("newer open"), 2);
+    Q_UNUSED(older);
+    p.badge = 3;
+    view.show();
+    EXPECT_EQ(p.badge, 0);
+    EXPECT_EQ(p.badgeWrites, 1);
+    EXPECT_EQ(p.selected, newer);
+    EXPECT_TRUE(p.opened.empty()) << "the automatic selection opens nothing";
+
+    QApplication::setActiveWindow(&view);
+    auto *search = view.findChild<QLineEdit *>(QStringLiteral("search"));
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(p.selected, std::nullopt);
+}
+
+TEST(BoardPage, SelectingSearchingAndKeepingRows)
+{
+    Page p;
+    const QUuid a = p.card("c1", QStringLiteral("call Ana"), 1);
+    const QUuid b = p.card("c2", QStringLiteral("book a table"), 2);
+    p.store->add(QStringLiteral("  two  spaces"));
+    BoardView &view = p.make();
+    view.show();
+    ASSERT_EQ(p.selected, a);
+    auto *rowA = qobject_cast<CardRow *>(view.row(a));
+    ASSERT_TRUE(rowA);
+    rowA->click();
+    EXPECT_TRUE(p.opened.empty()) << "clicking the selected card opens nothing";
+
+    view.findChild<QLineEdit *>(QStringLiteral("search"))->setText(QStringLiteral("a"));
+    qobject_cast<CardRow *>(view.row(b))->click();
+    ASSERT_EQ(p.opened.size(), 1u);
+    EXPECT_EQ(p.opened[0], std::make_pair(b, OpenVia::search));
+    EXPECT_EQ(p.selected, b);
+    EXPECT_EQ(view.row(a), rowA) << "a row lives as long as its item";
+
+    view.setQuery(QStringLiteral("  "));
+    QStringList titles;
+    for (const auto &s : view.sections())
+        titles << s.title;
+    EXPECT_EQ(titles, QStringList{"Dictations"});
+    view.setQuery(QStringLiteral("zz"));
+    view.setFilter(Filter::open);
+    auto *empty = view.findChild<QLabel *>(QStringLiteral("filterEmptyCopy"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("Nothing matches \u201Czz\u201D."));
+}
+
+TEST(BoardPage, AnUnreadableBoardShowsItsBanner)
+{
+    Page p;
+    p.f.files.read = [](const QString &, QString *error) -> std::optional<QByteArray> {
+        *error = QStringLiteral("Permission denied");
+        return std::nullopt;
+    };
+    p.f.files.exists = [](const QString &) { return true; };
+    p.store = &p.f.open();
+    ASSERT_TRUE(p.store->loadFault());
+    BoardView &view = p.make();
+    view.show();
+    auto *detail = view.findChild<QLabel *>(QStringLiteral("faultDetail"));
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->text(), "The file at " + p.f.path() + " is left as it is; changes made now aren\u2019t saved.");
+    EXPECT_TRUE(detail->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+} // namespace
