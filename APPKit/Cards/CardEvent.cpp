@@ -4,6 +4,9 @@
 #include "APPKit/Support/OptionalText.h"
 #include "APPKit/Support/Text.h"
 
+#include <QLocale>
+#include <cmath>
+
 namespace Cards {
 
 using Support::Text::canonicalHash;
@@ -147,7 +150,20 @@ void writeCompactData(QByteArray &out, const CardEvent::Payload &payload)
                 out += '{';
                 if (c.detection) {
                     out += "\"detection\":";
-                    Compact::value(out, c.detection->toJson());
+                    const CardEvent::Detection &d = *c.detection;
+                    if (std::isfinite(d.confidence)) {
+                        out += "{\"classifier\":";
+                        Compact::string(out, d.classifier);
+                        out += ",\"confidence\":";
+                        out += QByteArray::number(d.confidence, 'g', QLocale::FloatingPointShortest);
+                        if (d.kind) {
+                            out += ",\"kind\":";
+                            Compact::string(out, *d.kind);
+                        }
+                        out += '}';
+                    } else {
+                        Compact::value(out, d.toJson());
+                    }
                     out += ',';
                 }
                 if (c.dictation) {
@@ -179,9 +195,15 @@ void writeCompactData(QByteArray &out, const CardEvent::Payload &payload)
                     out += "{}";
                     return;
                 }
-                out += "{\"value\":";
-                Compact::value(out, d.value->toJson());
-                out += '}';
+                out += "{\"value\":{\"date\":";
+                Compact::string(out, d.value->date);
+                if (d.value->time) {
+                    out += ",\"time\":";
+                    Compact::string(out, *d.value->time);
+                }
+                out += ",\"timeZone\":";
+                Compact::string(out, d.value->timeZone);
+                out += "}}";
             },
             [&](const CardEvent::HoldPlaced &h) { single("eventID", h.eventID); },
             [&](const CardEvent::HoldRemoved &h) { single("eventID", h.eventID); },

@@ -349,7 +349,7 @@ void value(QByteArray &out, const QJsonValue &value)
 void string(QByteArray &out, const QString &text)
 {
     // Control characters and surrogates (paired or not) are left to Qt's
-    // writer; everything else is written here: '"' and '\' escaped, the
+    // writer; everything else is written here: '"' and '\\' escaped, the
     // rest as UTF-8.
     const char16_t *begin = reinterpret_cast<const char16_t *>(text.utf16());
     const char16_t *end = begin + text.size();
@@ -359,32 +359,39 @@ void string(QByteArray &out, const QString &text)
             return;
         }
     }
-    out.reserve(out.size() + text.size() * 3 + 2);
-    out += '"';
+    // At most three bytes a character and the quotes; cut to size after.
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 3 + 2);
+    char *cursor = out.data() + start;
+    *cursor++ = '"';
     for (const char16_t *c = begin; c != end; ++c) {
         const char16_t u = *c;
         if (u < 0x80) {
             if (u == u'"' || u == u'\\')
-                out += '\\';
-            out += char(u);
+                *cursor++ = '\\';
+            *cursor++ = char(u);
         } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
+            *cursor++ = char(0xC0 | (u >> 6));
+            *cursor++ = char(0x80 | (u & 0x3F));
         } else {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
+            *cursor++ = char(0xE0 | (u >> 12));
+            *cursor++ = char(0x80 | ((u >> 6) & 0x3F));
+            *cursor++ = char(0x80 | (u & 0x3F));
         }
     }
-    out += '"';
+    *cursor++ = '"';
+    out.truncate(cursor - out.constData());
 }
 
 void plain(QByteArray &out, const QString &ascii)
 {
-    out += '"';
+    const qsizetype start = out.size();
+    out.resize(start + ascii.size() + 2);
+    char *cursor = out.data() + start;
+    *cursor++ = '"';
     for (const QChar c : ascii)
-        out += char(c.unicode());
-    out += '"';
+        *cursor++ = char(c.unicode());
+    *cursor = '"';
 }
 
 } // namespace Compact

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace BoardFixtures;
@@ -187,5 +188,14 @@ TEST(Note, CompactTextIsTheJSONWritersBytes)
             EXPECT_EQ(row.toCompactJson(), QJsonDocument(row.toJson()).toJson(QJsonDocument::Compact))
                 << qPrintable(text);
         }
+    }
+    for (const double confidence : {0.0, -0.0, 1.0, 0.1, 1e-7, 123456789.125, 1e21, 5e-324, std::nan("")}) {
+        const Note row = Note::fromCard(
+            QUuid::createUuid(),
+            CardPayload({CardEvent{QUuid::createUuid(), at, CardEvent::Actor::mac(),
+                                   CardEvent::Created{QStringLiteral("p"), std::nullopt, std::nullopt, std::nullopt,
+                                                      CardEvent::Detection{confidence, QStringLiteral("c"), std::nullopt}}}}),
+            at);
+        EXPECT_EQ(row.toCompactJson(), QJsonDocument(row.toJson()).toJson(QJsonDocument::Compact)) << confidence;
     }
 }
