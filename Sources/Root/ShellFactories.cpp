@@ -1,14 +1,19 @@
 #include "Sources/Root/ShellFactories.h"
 
 #include "Sources/App/AppModel.h"
+#include "Sources/Board/BoardView.h"
 #include "Sources/DesignSystem/Surface.h"
 #include "Sources/Vedizuvizor/VedizuvizorView.h"
 #include "Sources/Week/MiniMonth.h"
 #include "Sources/Week/WeekView.h"
 #include "Platform/Capabilities.h"
+#include "Platform/KeyEvents.h"
 #include "Platform/Workspace.h"
 
+#include <QCoroTask>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <set>
 
 namespace {
 
@@ -62,13 +67,65 @@ QWidget *makeWeek(AppModel &model, QWidget *parent)
     return view;
 }
 
+QCoro::Task<void> handOffTask(QPointer<AppModel> model, QUuid card, Cards::CardHandoff::Target target)
+{
+    if (model)
+        co_await model->handOff(card, std::move(target));
+}
+
+QWidget *makeBoard(AppModel &model, QWidget *parent)
+{
+    AppModel *m = &model;
+    BoardView::Environment env;
+    env.board = [m]() -> Board::NotesStore & { return m->board(); };
+    CardOperations &ops = env.operations;
+    ops.open = [m](const QUuid &card, BoardList::OpenVia via) {
+        m->open(card, via == BoardList::OpenVia::search ? AppModel::CardOpenVia::search
+                                                        : AppModel::CardOpenVia::unprompted);
+    };
+    ops.close = [m](const QUuid &card) { m->close(card); };
+    ops.reopen = [m](const QUuid &card) { m->reopen(card); };
+    ops.rubOut = [m](const QUuid &card) { m->rubOut(card); };
+    ops.handOff = [m](const QUuid &card, const Cards::CardHandoff::Target &target) {
+        handOffTask(QPointer<AppModel>(m), card, target);
+    };
+    ops.copyDictation = [m](const QString &text) { m->copyDictation(text); };
+    ops.setNextAction = [m](const std::optional<QString> &text, const QUuid &card) { m->setNextAction(text, card); };
+    ops.setDue = [m](const std::optional<Cards::DueDate> &due, const QUuid &card) { m->setDue(due, card); };
+    ops.openSource = [m](const QUuid &card) { m->openSource(card); };
+    env.selectedCardID = [m] { return m->navigation().selectedCardID; };
+    env.setSelectedCardID = [m](const std::optional<QUuid> &card) {
+        Navigation next = m->navigation();
+        next.selectedCardID = card;
+        m->setNavigation(next);
+    };
+    env.newCardsBadge = [m] { return m->newCardsBadge(); };
+    env.resetNewCardsBadge = [m] { m->setNewCardsBadge(0); };
+    env.demoMode = [m] { return m->settings.demoMode(); };
+    env.showingDemo = [m] { return m->onboarding.showingDemo(); };
+    env.stats = [m] {
+        const StatsStore::Model &figures = m->stats.model();
+        std::set<QString> days;
+        for (const auto &day : figures.days)
+            days.insert(day.first);
+        return BoardPage::Stats{figures.totalWords, figures.totalDictations,
+                                StatsStore::streak(days, QDateTime::currentDateTimeUtc(), m->stats.calendar())};
+    };
+    env.holdKeyLegend = Platform::holdKeyLegend();
+    auto *view = new BoardView(std::move(env), parent);
+    QObject::connect(m, &AppModel::boardChanged, view, &BoardView::reload);
+    QObject::connect(m, &AppModel::navigationChanged, view, &BoardView::reload);
+    QObject::connect(&m->stats, &StatsStore::modelChanged, view, &BoardView::reload);
+    return view;
+}
+
 } // namespace
 
 ShellFactories &ShellFactories::shared()
 {
     static ShellFactories table{
         makeVedizuvizor,
-        [](AppModel &, QWidget *parent) { return standIn(QStringLiteral("Cards"), parent); },
+        makeBoard,
         makeWeek,
         [](AppModel &, QWidget *parent) { return standIn(QStringLiteral("Settings"), parent); },
         [](AppModel &, QWidget *parent) { return standIn(QStringLiteral("Welcome"), parent); },
