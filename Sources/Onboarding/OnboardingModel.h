@@ -1,14 +1,42 @@
 #pragma once
 // The first-run model. Observable on the main thread; every property tells
 // its observers only when its value really changes.
+//
+// The tour's place is kept in two user-defaults keys: the step last moved to
+// (so a relaunch resumes there) and a flag set once the tour was finished or
+// skipped (so it never shows again until it is replayed).
 
 #include <QObject>
 #include <QString>
+#include <array>
+#include <optional>
+
+namespace Support {
+class UserDefaults;
+}
 
 class OnboardingModel : public QObject {
     Q_OBJECT
 
 public:
+    // The tour's steps, in the order shown (also the order of its dots).
+    enum class Step { intro = 0, access = 1, firstReply = 2, voice = 3, calendar = 4, memory = 5, finale = 6 };
+    static constexpr std::array<Step, 7> allSteps{Step::intro,    Step::access, Step::firstReply, Step::voice,
+                                                  Step::calendar, Step::memory, Step::finale};
+    // The step of a raw value; none outside 0 to 6.
+    static std::optional<Step> stepFromRaw(qint64 raw);
+    static int raw(Step step) { return int(step); }
+
+    // A step's explanation, symbol name and title (kept in OnboardingStepTexts.cpp).
+    // The voice step names the hold key by `holdKeyLegend` ("Right Ctrl").
+    static QString body(Step step, const QString &holdKeyLegend);
+    static QString symbol(Step step);
+    static QString title(Step step);
+
+    // How far the practice reply has come in this run; only moves forward
+    // except through restart().
+    enum class ReplyProgress { waiting = 0, prepared = 1, inserted = 2, confirmed = 3 };
+
     // Where the import of sent Messages history stands.
     struct ImportState {
         enum class Kind {
@@ -36,7 +64,42 @@ public:
         friend bool operator==(const ImportState &, const ImportState &) = default;
     };
 
-    explicit OnboardingModel(QObject *parent = nullptr) : QObject(parent) {}
+    // User-defaults keys.
+    static const QString completedKey; // "onboarding.completed.v2", a Bool
+    static const QString stepKey;      // "onboarding.step.v2", a step's raw value
+
+    // A model over the standard user defaults.
+    explicit OnboardingModel(QObject *parent = nullptr);
+    // A model over the given store (which must outlive it).
+    explicit OnboardingModel(Support::UserDefaults &defaults, QObject *parent = nullptr);
+
+    std::optional<Step> step() const { return m_step; }
+    ReplyProgress replyProgress() const { return m_replyProgress; }
+    // Sets the progress directly (the application core uses it for `confirmed`).
+    void setReplyProgress(ReplyProgress progress);
+
+    // False only on the practice step before a reply was inserted (while an
+    // insertion is possible at all).
+    bool canAdvance() const;
+
+    // Whether the practice step waits for an inserted reply. Where key input
+    // can't be watched, Tab can't insert one, so the step can't wait for it.
+    bool insertionRequired() const { return m_insertionRequired; }
+    void setInsertionRequired(bool required);
+
+    // Once at start: enters the stored step (or the first) unless the tour
+    // was finished or skipped.
+    void startIfNeeded();
+    // The practice reply's progress, reported whether or not the tour shows.
+    void replyPrepared();
+    void replyInserted();
+
+    // The overlay's controls.
+    void goBack();
+    void advance();
+    void skip();
+    // The settings' replay: the tour again from its first step.
+    void restart();
 
     const ImportState &importState() const { return m_importState; }
     // Stores the value; observers hear of it only when it differs.
@@ -47,10 +110,22 @@ public:
     void setShowingDemo(bool showing);
 
 signals:
+    void stepChanged(std::optional<OnboardingModel::Step> step);
+    void replyProgressChanged(OnboardingModel::ReplyProgress progress);
     void importStateChanged(const OnboardingModel::ImportState &state);
     void showingDemoChanged(bool showing);
+    void insertionRequiredChanged(bool required);
 
 private:
+    void go(Step step);
+    void finish();
+    void setStep(std::optional<Step> step);
+    void recordShown(Step step, const QString &entry);
+
+    Support::UserDefaults &m_defaults;
+    std::optional<Step> m_step;
+    ReplyProgress m_replyProgress = ReplyProgress::waiting;
     ImportState m_importState;
     bool m_showingDemo = false;
+    bool m_insertionRequired = true;
 };
