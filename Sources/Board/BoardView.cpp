@@ -1,6 +1,7 @@
 #include "Sources/Board/BoardView.h"
 
 #include "APPKit/Board/DemoBoard.h"
+#include "Sources/Cards/CardDetailView.h"
 #include "Sources/Cards/CardRow.h"
 #include "Sources/Cards/NoteRow.h"
 #include "Sources/DesignSystem/Artwork.h"
@@ -623,9 +624,13 @@ void BoardView::reloadDetail()
 {
     NotesStore &store = m_env.board();
     const std::optional<QUuid> selected = m_env.selectedCardID();
-    const bool found = selected && store.card(*selected);
-    if (found && m_detailKind == QStringLiteral("card") && m_detailCard == selected && m_detail)
+    const std::optional<Cards::Card> card = selected ? store.card(*selected) : std::nullopt;
+    const bool found = card.has_value();
+    if (found && m_detailKind == QStringLiteral("card") && m_detailCard == selected && m_detail) {
+        if (auto *pane = qobject_cast<CardDetailView *>(m_detail.data()))
+            pane->setCard(*card);
         return;
+    }
     QWidget *container = m_detailLayout->parentWidget();
     delete m_detail;
     m_detailCard.reset();
@@ -634,11 +639,19 @@ void BoardView::reloadDetail()
     if (found) {
         m_detailKind = QStringLiteral("card");
         m_detailCard = selected;
-        if (m_env.makeDetail) {
-            m_detail = m_env.makeDetail(*selected, container);
-        } else {
-            m_detail = new QWidget(container);
-        }
+        CardDetailView::Environment env;
+        const CardOperations &ops = m_env.operations;
+        env.setNextAction = ops.setNextAction;
+        env.openSource = ops.openSource;
+        env.copyDictation = ops.copyDictation;
+        env.isDemoCard = m_env.isDemoCard;
+        env.demoText = m_env.demoText;
+        env.loadSourceText = m_env.loadSourceText;
+        env.now = m_env.now;
+        env.reduceMotion = m_env.reduceMotion;
+        env.localeName = m_env.localeName;
+        // Each selected card gets a pane of its own.
+        m_detail = new CardDetailView(*card, std::move(env), container);
         m_detailLayout->addWidget(m_detail, 1);
         return;
     }

@@ -12,6 +12,7 @@
 // as its item does.
 
 #include "APPKit/Board/NotesStore.h"
+#include "APPKit/Cards/CardSourceText.h"
 #include "APPKit/Support/Calendar.h"
 #include "Sources/Board/BoardList.h"
 #include "Sources/Board/CardOperations.h"
@@ -73,8 +74,10 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
         Support::Calendar calendar = Support::Calendar::current();
         QString holdKeyLegend;
-        // The selected card's pane; a plain panel when not given.
-        std::function<QWidget *(const QUuid &card, QWidget *parent)> makeDetail;
+        // What the selected card's pane reads beside the card.
+        std::function<bool(const QUuid &card)> isDemoCard = [](const QUuid &) { return false; };
+        std::function<std::optional<Cards::CardSourceText>(const Cards::Card &)> demoText;
+        std::function<std::optional<Cards::CardSourceText>(const QUuid &card)> loadSourceText;
         std::optional<bool> reduceMotion;
         Platform::Clipboard *clipboard = nullptr;
         QString localeName;

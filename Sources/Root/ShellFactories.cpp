@@ -1,8 +1,10 @@
 #include "Sources/Root/ShellFactories.h"
 
 #include "Sources/App/AppModel.h"
+#include "Sources/App/DemoSourceContext.h"
 #include "Sources/Board/BoardView.h"
 #include "Sources/DesignSystem/Surface.h"
+#include "Sources/Services/CardSourceTextStore.h"
 #include "Sources/Vedizuvizor/VedizuvizorView.h"
 #include "Sources/Week/MiniMonth.h"
 #include "Sources/Week/WeekView.h"
@@ -111,6 +113,9 @@ QWidget *makeBoard(AppModel &model, QWidget *parent)
         return BoardPage::Stats{figures.totalWords, figures.totalDictations,
                                 StatsStore::streak(days, QDateTime::currentDateTimeUtc(), m->stats.calendar())};
     };
+    env.isDemoCard = [m](const QUuid &card) { return m->isDemoCard(card); };
+    env.demoText = [](const Cards::Card &card) { return DemoSourceContext::text(card); };
+    env.loadSourceText = [](const QUuid &card) { return CardSourceTextStore::load(card); };
     env.holdKeyLegend = Platform::holdKeyLegend();
     auto *view = new BoardView(std::move(env), parent);
     QObject::connect(m, &AppModel::boardChanged, view, &BoardView::reload);
