@@ -112,6 +112,11 @@ AppModel::Environment completed(AppModel::Environment env)
         env.makeMessagesDatabase = [] { return std::make_unique<Messages::MessagesDatabase>(); };
     if (!env.makeExtractor)
         env.makeExtractor = [] { return Messages::makeCommitmentExtractor(); };
+    if (!env.frontmostApplicationID)
+        env.frontmostApplicationID = [] {
+            const auto front = Platform::Workspace::shared().frontmostApplication();
+            return front ? front->identity : QString();
+        };
     if (!env.makeHUD)
         env.makeHUD = [](AppModel &model) -> std::unique_ptr<HUDPanel> { return std::make_unique<LiveHUDPanel>(model); };
     return env;
@@ -188,6 +193,12 @@ AppModel::AppModel(Environment environment, QObject *parent)
     connect(&demoNotes, &Board::NotesStore::entriesChanged, this, &AppModel::boardChanged);
     // Rows another device changed may leave holds in this computer's calendar.
     connect(&notesSync, &NotesSync::lastSyncAtChanged, this, &AppModel::removeHoldsLeftElsewhere);
+
+    // The reply road's seams, taken by the capture flows.
+    takeReplyRevision = [this] { return revisionForCapture(); };
+    steerReply = [this](const ReplyRevisionCapture &revision, const QString &instruction) { steer(revision, instruction); };
+    presentReplyPhase = [this] { projectReplyPhase(replies.machine().phase()); };
+    undoCalendarEvent = [this](const QString &eventID) { undoConfirmedCalendarEvent(eventID); };
 
     openCardLink = [this](const QUuid &card) {
         if (!board().card(card))
@@ -374,6 +385,33 @@ void AppModel::start()
         self->setNavigation(next);
         self->bringMainWindowForward();
     };
+    // The reply road: the session's phases on the display, Tab, clicks and
+    // typing for the watcher, and its confirmed sends.
+    replies.onPhaseChange = [self](const Reply::ReplySessionMachine::Phase &phase) {
+        if (self)
+            self->projectReplyPhase(phase);
+    };
+    tap.onTab = [self] { return self ? self->acceptPreparedReply() : false; };
+    if (Reply::ReplySurfaceObserving *observer = replySurfaces()) {
+        tap.onSurfaceInteraction = [self] {
+            if (self && self->m_replySurfaces)
+                self->m_replySurfaces->refreshAfterInteraction();
+        };
+        tap.onTargetTyping = [self] {
+            if (self && self->m_replySurfaces)
+                self->m_replySurfaces->userStartedTyping();
+        };
+        observer->onTargetProcessChange = [self](std::optional<qint64> pid) {
+            if (self)
+                self->tap.installForegroundTabTap(pid);
+        };
+        observer->onConfirmedSend = [self](const Reply::ReplySuggestion &suggestion, const Reply::ReplyContext &context,
+                                           const QString &sentText) {
+            if (self)
+                self->recordConfirmedReply(suggestion, context, sentText);
+        };
+    }
+
     // The watcher is installed after the probe that reads it is in place:
     // its first health change already refreshes the permissions.
     tap.install(false);
@@ -394,6 +432,8 @@ void AppModel::start()
     replyFeatures.refresh();
     replies.start();
     calendar.startObserving();
+    if (m_replySurfaces)
+        m_replySurfaces->start();
     googleCalendar.refreshStatus();
     gmailHistory.refreshStatus();
     startMessagesImportIfPossible();

@@ -36,7 +36,10 @@
 #include "Sources/Onboarding/OnboardingModel.h"
 #include "Sources/Reply/GmailHistoryService.h"
 #include "Sources/Reply/ReplyCoordinator.h"
+#include "Sources/Reply/ReplyConversationIdentityStore.h"
 #include "Sources/Reply/ReplyFeatureGate.h"
+#include "Sources/Reply/ReplySurfaceDefinition.h"
+#include "Sources/Reply/ReplySurfaceObserving.h"
 #include "Sources/Services/APIClient.h"
 #include "Sources/Services/AccountService.h"
 #include "Sources/Services/BrainDumpResolver.h"
@@ -61,6 +64,30 @@ namespace Platform {
 class Clipboard;
 class Workspace;
 } // namespace Platform
+
+class AppModel;
+
+// A confirmed event implied by a sent reply.
+struct ConfirmedEventPlan {
+    QString title;
+    QDateTime start;
+    QDateTime end;
+    QString detail; // shown under the title
+};
+
+// What the watcher of reply surfaces is made with, in this order.
+struct ReplySurfaceServices {
+    Reply::ReplyFeatureGate *features = nullptr;
+    Reply::ReplyCoordinator *coordinator = nullptr;
+    CalendarService *calendar = nullptr;
+    GoogleCalendarService *googleCalendar = nullptr;
+    Reply::GmailHistoryService *gmailHistory = nullptr;
+    Board::NotesStore *notes = nullptr;
+    std::shared_ptr<Reply::ReplyConversationIdentityStore> conversationIdentities;
+    std::function<bool()> isReplyEnabled;
+    std::function<bool()> isGmailHistoryEnabled;
+    QList<Reply::ReplySurfaceDefinition> surfaces;
+};
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -124,6 +151,21 @@ public:
         // The Messages database an import reads, and the extractor it asks.
         std::function<std::unique_ptr<Messages::MessagesDatabase>()> makeMessagesDatabase;
         std::function<std::shared_ptr<Messages::CommitmentExtracting>()> makeExtractor;
+
+        // Whether an insertion target is still the focused composer, and
+        // focusing it again (answers whether it could).
+        std::function<bool(const Inserter::Target &)> targetIsCurrent;
+        std::function<bool(const Inserter::Target &)> restoreFocus;
+        // The frontmost application's identity; empty when none.
+        std::function<QString()> frontmostApplicationID;
+        // The meeting a confirmed reply accepted, when it accepted a verified
+        // time; none where no plan is made.
+        std::function<std::optional<struct ConfirmedEventPlan>(const Reply::ReplySuggestion &,
+                                                                const Reply::ReplyContext &, const QString &sentText)>
+            planConfirmedEvent;
+        // Makes the watcher of reply surfaces; none where it isn't built.
+        std::function<std::unique_ptr<Reply::ReplySurfaceObserving>(const struct ReplySurfaceServices &)>
+            makeReplySurfaces;
 
         static Environment live();
     };
@@ -307,6 +349,20 @@ public:
     // closed or rubbed out elsewhere, or whose hold another device gave up.
     void removeHoldsLeftElsewhere();
 
+    // ---- replies ----
+    // The watcher of reply surfaces, made on first use; none where this
+    // system has none.
+    Reply::ReplySurfaceObserving *replySurfaces();
+    // Shows a phase of the reply session.
+    void projectReplyPhase(const Reply::ReplySessionMachine::Phase &phase);
+    // The Tab callback: true when the Tab was used for the prepared reply.
+    bool acceptPreparedReply();
+    // A confirmed send of an inserted reply.
+    void recordConfirmedReply(const Reply::ReplySuggestion &suggestion, const Reply::ReplyContext &context,
+                              const QString &sentText);
+    // A click on a placed event in the display.
+    void undoConfirmedCalendarEvent(const QString &eventID);
+
     // ---- export, import, practice ----
     QCoro::Task<EvidenceExportOutcome> exportEvidence();
     // Starts the Messages history import when everything allows it, else
@@ -408,6 +464,16 @@ private:
     bool m_started = false;
 
     std::shared_ptr<MessagesImport> m_messagesImport;
+    std::unique_ptr<Reply::ReplySurfaceObserving> m_replySurfaces;
+    bool m_replySurfacesBuilt = false;
+    std::optional<ReplyRevisionCapture> revisionForCapture();
+    void steer(const ReplyRevisionCapture &revision, const QString &instruction);
+    bool targetIsCurrent(const Inserter::Target &target);
+    static QCoro::Task<void> runReplyInsertion(QPointer<AppModel> self, QCoro::Task<Inserter::Outcome> paste,
+                                               Reply::ReplySuggestion suggestion, Reply::ReplyContext context);
+    static QCoro::Task<Inserter::Outcome> pasteReply(QPointer<AppModel> self, std::shared_ptr<InsertionQueue> queue,
+                                                     QString text, Inserter::Target target, Inserter::Timing timing);
+    static QCoro::Task<void> runConfirmedCard(QPointer<AppModel> self, QString sentText, Reply::ReplyContext context);
     Cards::CardEvent cardEvent(Cards::CardEvent::Actor actor, Cards::CardEvent::Payload payload) const;
     std::optional<Cards::CardSourceText> sourceText(const Cards::Card &card, bool demo);
     bool removeHoldOrReport(const Cards::Card &card);
