@@ -189,6 +189,13 @@ BoardView::BoardView(Environment environment, QWidget *parent) : QWidget(parent)
     m_listLayout->setContentsMargins(20, 0, 16, 20);
     m_listLayout->setSpacing(8);
     m_list->setWidget(m_listContent);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        QScrollBar *bar = m_list->verticalScrollBar();
+        if (m_rowLimit < m_listedCount && value >= bar->maximum() - m_list->viewport()->height()) {
+            m_rowLimit += rowBatch;
+            reloadList();
+        }
+    });
     columns->addWidget(m_list, 392);
     auto *divider = new Surface({T::hairline(), 1, std::nullopt, 1, 0}, m_columns);
     divider->setFixedWidth(1);
@@ -579,7 +586,13 @@ void BoardView::reloadList()
         m_listLayout->addWidget(empty);
     }
     bool first = true;
+    qsizetype built = 0;
+    m_listedCount = 0;
+    for (const BoardList::Section &section : m_sections)
+        m_listedCount += section.items.size();
     for (const BoardList::Section &section : m_sections) {
+        if (built >= m_rowLimit)
+            break;
         if (!first)
             m_listLayout->addSpacing(10); // 18 between sections with the 8 of the column
         first = false;
@@ -591,6 +604,8 @@ void BoardView::reloadList()
         m_listChrome.append(title);
         m_listLayout->addWidget(title);
         for (const BoardList::Item &item : section.items) {
+            if (built++ >= m_rowLimit)
+                break;
             const QUuid id = item.id();
             QWidget *widget = m_rows.take(id);
             if (auto *cardRow = qobject_cast<CardRow *>(widget); cardRow && item.card()) {

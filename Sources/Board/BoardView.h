@@ -92,7 +92,9 @@ public:
 
     // The sections listed now.
     const QList<BoardList::Section> &sections() const { return m_sections; }
-    // The row widget of a listed item.
+    // How many listed items have a row built now.
+    qsizetype builtRowCount() const { return m_rows.size(); }
+    // The row widget of a listed item, once built.
     QWidget *row(const QUuid &id) const { return m_rows.value(id); }
     // What the detail column shows: "card", "home", "teaching" or "" when the
     // columns aren't shown.
@@ -140,6 +142,11 @@ private:
     QVBoxLayout *m_listLayout = nullptr;
     QList<QWidget *> m_listChrome; // section titles and the empty text
     QHash<QUuid, QWidget *> m_rows;
+    // Rows are built as they come into view: this many for now, more as the
+    // list scrolls near its end.
+    static constexpr qsizetype rowBatch = 40;
+    qsizetype m_rowLimit = rowBatch;
+    qsizetype m_listedCount = 0;
     QVBoxLayout *m_detailLayout = nullptr;
     QPointer<QWidget> m_detail;
     QString m_detailKind;

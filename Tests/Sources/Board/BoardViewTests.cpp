@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace BoardFixtures;
@@ -231,6 +233,27 @@ TEST(BoardPage, SelectingSearchingAndKeepingRows)
     auto *empty = view.findChild<QLabel *>(QStringLiteral("filterEmptyCopy"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->text(), QStringLiteral("Nothing matches \u201Czz\u201D."));
+}
+
+TEST(BoardPage, LargeBoardsBuildRowsAsTheyScrollIntoView)
+{
+    Page p;
+    QList<QUuid> ids;
+    for (int i = 0; i < 100; ++i)
+        ids << p.card(QByteArray::number(1000 + i).constData(), QStringLiteral("card %1").arg(i), i + 1);
+    BoardView &view = p.make();
+    view.show();
+    EXPECT_LT(view.builtRowCount(), 100);
+    QWidget *first = view.row(ids.first());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(view.row(ids.last()));
+    auto *list = view.findChild<QScrollArea *>(QStringLiteral("boardList"));
+    for (int round = 0; round < 10 && !view.row(ids.last()); ++round) {
+        QCoreApplication::processEvents();
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    }
+    EXPECT_TRUE(view.row(ids.last()));
+    EXPECT_EQ(view.row(ids.first()), first) << "built rows are kept";
 }
 
 TEST(BoardPage, AnUnreadableBoardShowsItsBanner)
