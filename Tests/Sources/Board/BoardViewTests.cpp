@@ -4,6 +4,7 @@
 #include "APPKit/Board/DemoBoard.h"
 #include "Sources/Cards/CardRow.h"
 #include "Sources/DesignSystem/Keycap.h"
+#include "Support/DesktopSession.h"
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,45 @@ TEST(BoardPage, AnUnreadableBoardShowsItsBanner)
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->text(), "The file at " + p.f.path() + " is left as it is; changes made now aren\u2019t saved.");
     EXPECT_TRUE(detail->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// The page on a real display with a card selected, saved for a look.
+TEST(BoardPage, ScreenshotOnARealDisplay)
+{
+    if (const auto missing = TestSupport::missingDesktopTool())
+        GTEST_SKIP() << "not installed: " << missing->toStdString();
+    const auto run = TestSupport::runInDesktopSession(QStringLiteral("BoardPageSession.*"));
+    if (run.servicesMissing())
+        GTEST_SKIP() << run.output.toStdString();
+    ASSERT_TRUE(run.started) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+TEST(BoardPageSession, DISABLED_SavesThePageWithACardSelected)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    Page p;
+    p.f.clock.set(QDateTime::currentDateTimeUtc());
+    const QUuid deck = p.card("c1", QStringLiteral("I'll send Zofia the updated deck by Thursday"), 30);
+    p.store->append(event("d1", p.f.clock.now(),
+                          CardEvent::DueSet{Cards::DueDate{p.f.clock.now().addDays(-2).date().toString(Qt::ISODate),
+                                                           std::nullopt, QStringLiteral("Europe/Berlin")}}),
+                    deck);
+    p.store->append(event("n1", p.f.clock.now(), CardEvent::NextActionSet{QStringLiteral("Export the deck to PDF")}),
+                    deck);
+    p.card("c2", QStringLiteral("Call the bank about the card limit"), 5);
+    const QUuid done = p.card("c3", QStringLiteral("Book the table for Friday"), 50);
+    p.close(done);
+    p.store->add(QStringLiteral("Remember to water the plants before leaving"));
+    p.selected = deck;
+    BoardView &view = p.make();
+    view.resize(1180, 780);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(400);
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/cards-screenshot.png");
+    ASSERT_TRUE(view.grab().toImage().save(path));
+    std::printf("cards screenshot: %s\n", qPrintable(path));
 }
 
 } // namespace
