@@ -70,7 +70,7 @@ public:
         setObjectName(QStringLiteral("keycap"));
         setFont(T::rounded(16, QFont::Medium));
         const qreal text = QFontMetricsF(font()).horizontalAdvance(m_key);
-        setFixedSize(std::max(42, qCeil(text + 20)), 42);
+        setFixedSize(std::max(42, qCeil(text + 16)), 42);
         setAccessibleName(m_key);
     }
 
@@ -283,7 +283,7 @@ void OnboardingOverlay::rebuildPanel()
     m_primary = nullptr;
     m_builtStep = m_content.panel ? m_onboarding.step() : std::nullopt;
     if (!m_content.panel) {
-        setMask(m_curtain ? QRegion(rect()) : QRegion());
+        applyMask();
         return;
     }
     const Onboarding::Content &c = m_content;
@@ -441,7 +441,7 @@ void OnboardingOverlay::placePanel()
     if (m_curtain)
         m_curtain->setGeometry(rect());
     if (!m_panel) {
-        setMask(m_curtain ? QRegion(rect()) : QRegion());
+        applyMask();
         return;
     }
     const int cardWidth = std::min(panelMaxWidth, std::max(200, width() - 2 * panelMargin));
@@ -453,9 +453,19 @@ void OnboardingOverlay::placePanel()
     // bottom margin (the shadow's room) hangs below it.
     const int bottom = height() - panelBottom + 24;
     m_panel->setGeometry((width() - holderWidth) / 2, bottom - holderHeight, holderWidth, holderHeight);
-    // Only the panel (and the curtain) take clicks; the window stays usable
-    // around the panel.
-    setMask(m_curtain ? QRegion(rect()) : QRegion(m_panel->geometry()));
+    applyMask();
+}
+
+void OnboardingOverlay::applyMask()
+{
+    // Laid over a window, only the panel (and the curtain) take clicks; the
+    // window stays usable around the panel.
+    if (!parentWidget())
+        return;
+    if (m_curtain || !m_panel)
+        clearMask();
+    else
+        setMask(QRegion(m_panel->geometry()));
 }
 
 void OnboardingOverlay::resizeEvent(QResizeEvent *)

@@ -59,6 +59,7 @@ private:
     void trigger(Onboarding::Action action);
     void rebuildPanel();
     void placePanel();
+    void applyMask();
     bool reduceMotion() const;
 
     OnboardingModel &m_onboarding;
