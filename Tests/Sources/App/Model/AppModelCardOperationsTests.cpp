@@ -4,6 +4,7 @@
 #include "Platform/Capabilities.h"
 #include "Sources/Messages/ImportedCard.h"
 #include "Sources/Services/CardSourceTextStore.h"
+#include "Tests/Support/ChatDatabaseBuilder.h"
 #include "Tests/Support/QtPrinters.h"
 
 #include <QCoroTask>
@@ -469,6 +470,84 @@ TEST(AppModelPractice, ThePracticePageOpensOnlyOnABareHost)
         else
             EXPECT_TRUE(opened.isEmpty()) << c.host.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+class AnsweringExtractor : public Messages::CommitmentExtracting {
+public:
+    QCoro::Task<Messages::ExtractorReadiness> probe() override { co_return Messages::ExtractorReadiness::ready(); }
+    QCoro::Task<Messages::ExtractionResult> extract(QString text, QDateTime) override
+    {
+        co_return std::optional<Messages::ImportedCommitment>(Messages::ImportedCommitment{0.99, text, std::nullopt, true});
+    }
+};
+
+// A started model whose import reads a real chat database with one sent promise.
+struct ImportRun {
+    AppModelFixture f;
+    QString chat = f.dir.filePath("chat.db");
+    QString temporary = f.dir.filePath("tmp");
+
+    AppModel &start(bool demoMode, bool cancelAtOnce)
+    {
+        QDir().mkpath(temporary);
+        {
+            TestSupport::ChatDatabaseBuilder db(chat);
+            const qint64 ann = db.addHandle("+15551234567");
+            const qint64 annChat = db.addChat({ann});
+            db.addMessage({.text = "I'll send the signed contract to you by Friday",
+                           .date = f.clock.now().addSecs(-3600), .chats = {annChat}, .handle = ann});
+        }
+        Platform::Capabilities::shared().setOverride(Platform::Capability::messagesHistoryImport, true);
+        auto env = f.environment();
+        env.makeMessagesDatabase = [this] {
+            return std::make_unique<Messages::MessagesDatabase>(chat, temporary, [this] { return f.clock.now(); });
+        };
+        env.makeExtractor = [] { return std::make_shared<AnsweringExtractor>(); };
+        f.model = std::make_unique<AppModel>(env);
+        AppModel &model = *f.model;
+        model.permissions.probes.fullDiskFacts = [] { return Capture::FullDiskFacts{true, false}; };
+        model.permissions.refresh();
+        model.settings.setImportMessages(true);
+        model.settings.setDemoMode(demoMode);
+        model.start();
+        if (cancelAtOnce)
+            model.cancelMessagesImport();
+        Platform::Capabilities::shared().clearOverrides();
+        return model;
+    }
+    QStringList copies() const
+    {
+        return QDir(temporary).entryList({"crayoned-messages-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+};
+
+TEST(AppModelMessagesImport, ARunFillsTheUsersBoardAlsoInDemoMode)
+{
+    for (const bool demo : {false, true}) {
+        ImportRun run;
+        AppModel &model = run.start(demo, false);
+        ASSERT_TRUE(AppModelFixture::waitFor([&] {
+            return model.onboarding.importState().kind == OnboardingModel::ImportState::Kind::finished;
+        })) << demo;
+        EXPECT_EQ(model.notes.cards().size(), 1) << demo;
+        EXPECT_TRUE(model.demoNotes.cards().isEmpty() || demo) << demo;
+        EXPECT_EQ(model.newCardsBadge(), 1) << demo;
+        EXPECT_FALSE(model.messagesImportRunning());
+    }
+}
+
+TEST(AppModelMessagesImport, QuitDuringARunLeavesNoCopyBehind)
+{
+    ImportRun run;
+    AppModel &model = run.start(false, true);
+    EXPECT_FALSE(model.messagesImportRunning());
+    // What quit does once the run has ended.
+    Messages::MessagesDatabase::removeCopiesAtQuit(run.temporary);
+    EXPECT_TRUE(run.copies().isEmpty());
 }
 
 } // namespace
