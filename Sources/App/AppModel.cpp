@@ -436,6 +436,7 @@ void AppModel::start()
         m_replySurfaces->start();
     googleCalendar.refreshStatus();
     gmailHistory.refreshStatus();
+    onboarding.startIfNeeded();
     startMessagesImportIfPossible();
 }
 

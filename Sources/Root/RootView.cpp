@@ -293,7 +293,11 @@ QWidget *RootView::make(AppModel &model, QWidget *parent)
     Environment env;
     env.account = &model.account;
     env.notesSync = &model.notesSync;
-    return new RootView(model, std::move(env), parent);
+    AppModel *m = &model;
+    env.tourShowing = [m] { return m->onboarding.step().has_value(); };
+    auto *view = new RootView(model, std::move(env), parent);
+    QObject::connect(&model.onboarding, &OnboardingModel::stepChanged, view, [view] { view->refresh(); });
+    return view;
 }
 
 bool RootView::reduceMotion() const { return m_env.reduceMotion.value_or(T::reduceMotion()); }
@@ -578,7 +582,12 @@ void RootView::refreshOverlays()
         m_tour->setGeometry(rect());
         m_tour->show();
     } else if (!tour && m_tour) {
-        delete m_tour;
+        // The tour ends from a click on its own Done or Skip button: the
+        // overlay goes once that click has returned.
+        QWidget *tourOverlay = m_tour;
+        m_tour = nullptr;
+        tourOverlay->hide();
+        tourOverlay->deleteLater();
     }
     if (m_tour)
         m_tour->raise(); // the tour stays on top of the settings

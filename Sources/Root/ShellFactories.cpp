@@ -4,6 +4,7 @@
 #include "Sources/App/DemoSourceContext.h"
 #include "Sources/Board/BoardView.h"
 #include "Sources/DesignSystem/Surface.h"
+#include "Sources/Onboarding/OnboardingOverlay.h"
 #include "Sources/Services/CardSourceTextStore.h"
 #include "Sources/Vedizuvizor/VedizuvizorView.h"
 #include "Sources/Week/MiniMonth.h"
@@ -133,7 +134,7 @@ ShellFactories &ShellFactories::shared()
         makeBoard,
         makeWeek,
         [](AppModel &, QWidget *parent) { return standIn(QStringLiteral("Settings"), parent); },
-        [](AppModel &, QWidget *parent) { return standIn(QStringLiteral("Welcome"), parent); },
+        OnboardingOverlay::make,
         [](const WeekFocus &focus, std::function<void(const QDateTime &)> onPick, QWidget *parent) -> QWidget * {
             // The rail makes the month again for every new focus: start from
             // today's week and follow the focus, so the grid jumps only when
