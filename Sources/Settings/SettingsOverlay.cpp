@@ -122,13 +122,20 @@ QWidget *actionRow(const QString &title, const QString &help, QPushButton *actio
     return widget;
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(9);
-    return line;
-}
+// A hairline rule with 4 points above and below.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedHeight(9); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, 4, width(), 1), T::hairline().resolve(this));
+    }
+};
+
+QWidget *divider(QWidget *parent) { return new Divider(parent); }
 
 QProgressBar *spinner(QWidget *parent)
 {
@@ -240,8 +247,12 @@ SettingsOverlay::SettingsOverlay(AppModel &model, Hooks hooks, QWidget *parent)
     navColumn->addWidget(version);
     row->addWidget(m_nav);
 
-    auto *rule = new QFrame(m_card);
-    rule->setFrameShape(QFrame::VLine);
+    auto *rule = new QWidget(m_card);
+    rule->setFixedWidth(1);
+    rule->setAutoFillBackground(true);
+    QPalette rulePalette = rule->palette();
+    rulePalette.setColor(QPalette::Window, T::hairline().resolve(this));
+    rule->setPalette(rulePalette);
     row->addWidget(rule);
 
     auto *contentColumn = new QVBoxLayout;
@@ -250,8 +261,10 @@ SettingsOverlay::SettingsOverlay(AppModel &model, Hooks hooks, QWidget *parent)
     m_title = new QLabel(m_card);
     m_title->setObjectName(QStringLiteral("settingsTitle"));
     m_title->setFont(T::display(22, QFont::DemiBold));
-    m_title->setContentsMargins(28, 24, 28, 14);
-    contentColumn->addWidget(m_title);
+    auto *titleBox = new QVBoxLayout;
+    titleBox->setContentsMargins(28, 24, 28, 14);
+    titleBox->addWidget(m_title);
+    contentColumn->addLayout(titleBox);
     m_scroll = new QScrollArea(m_card);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -6,12 +6,15 @@
 #include "APPKit/Board/DemoBoard.h"
 #include "APPKit/Support/UserDefaults.h"
 #include "Tests/Support/AppModelFixture.h"
+#include "Tests/Support/DesktopSession.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QTest>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -153,4 +156,45 @@ TEST(SettingsOverlay, DemoDataAddThenRemove)
     o.settle();
     EXPECT_FALSE(Board::DemoBoard::hasSeededData(o.model->notes));
     EXPECT_NE(o.find(QStringLiteral("Add")), nullptr);
+}
+
+TEST(SettingsOverlay, ScreenshotsOnARealDisplay)
+{
+    if (const auto missing = TestSupport::missingDesktopTool())
+        GTEST_SKIP() << "not installed: " << missing->toStdString();
+    const auto run = TestSupport::runInDesktopSession(QStringLiteral("SettingsOverlaySession.*"));
+    if (run.servicesMissing())
+        GTEST_SKIP() << run.output.toStdString();
+    ASSERT_TRUE(run.started) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+namespace {
+
+void saveShot(OverlayFixture &o, const QString &name)
+{
+    o.settle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(o.overlay.get()));
+    QTest::qWait(50);
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/settings-%1.png").arg(name);
+    ASSERT_TRUE(o.overlay->grab().toImage().save(path));
+    std::printf("settings screenshot: %s\n", qPrintable(path));
+}
+
+} // namespace
+
+TEST(SettingsOverlaySession, DISABLED_SavesEachSection)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    {
+        OverlayFixture o(Section::general);
+        o.competing = {QStringLiteral("Dictation Helper")};
+        for (Section section : Navigation::allSettingsSections()) {
+            o.overlay->select(section);
+            saveShot(o, SettingsSections::title(section).toLower() + QStringLiteral("-signed-out"));
+        }
+    }
+    OverlayFixture o(Section::account, QStringLiteral("ada@example.org"));
+    o.find(QStringLiteral("Move this encrypted Board"))->click();
+    saveShot(o, QStringLiteral("account-signed-in"));
 }
