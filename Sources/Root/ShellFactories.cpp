@@ -6,6 +6,8 @@
 #include "Sources/DesignSystem/Surface.h"
 #include "Sources/Onboarding/OnboardingOverlay.h"
 #include "Sources/Services/CardSourceTextStore.h"
+#include "Sources/Settings/EmailSignInForm.h"
+#include "Sources/Settings/SettingsOverlay.h"
 #include "Sources/Vedizuvizor/VedizuvizorView.h"
 #include "Sources/Week/MiniMonth.h"
 #include "Sources/Week/WeekView.h"
@@ -133,7 +135,7 @@ ShellFactories &ShellFactories::shared()
         makeVedizuvizor,
         makeBoard,
         makeWeek,
-        [](AppModel &, QWidget *parent) { return standIn(QStringLiteral("Settings"), parent); },
+        [](AppModel &model, QWidget *parent) -> QWidget * { return new SettingsOverlay(model, {}, parent); },
         OnboardingOverlay::make,
         [](const WeekFocus &focus, std::function<void(const QDateTime &)> onPick, QWidget *parent) -> QWidget * {
             // The rail makes the month again for every new focus: start from
@@ -145,7 +147,7 @@ ShellFactories &ShellFactories::shared()
             month->setObjectName(QStringLiteral("miniMonth"));
             return month;
         },
-        [](AccountService &, QWidget *parent) { return standIn(QStringLiteral("E-mail sign-in"), parent); },
+        [](AccountService &account, QWidget *parent) -> QWidget * { return new EmailSignInForm(account, parent); },
     };
     return table;
 }
