@@ -3,6 +3,7 @@
 
 #include "Sources/Settings/SettingsOverlay.h"
 
+#include "Sources/Settings/EmailSignInForm.h"
 #include "APPKit/Board/DemoBoard.h"
 #include "APPKit/Support/UserDefaults.h"
 #include "Tests/Support/AppModelFixture.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QTest>
 #include <cstdio>
@@ -197,4 +199,53 @@ TEST(SettingsOverlaySession, DISABLED_SavesEachSection)
     OverlayFixture o(Section::account, QStringLiteral("ada@example.org"));
     o.find(QStringLiteral("Move this encrypted Board"))->click();
     saveShot(o, QStringLiteral("account-signed-in"));
+}
+
+TEST(SettingsOverlay, OnlyTheConfirmedDialogForgetsIdentities)
+{
+    OverlayFixture o(Section::privacy);
+    int forgets = 0;
+    bool confirm = false;
+    SettingsOverlay::Hooks hooks;
+    hooks.forgetIdentities = [&] { ++forgets; };
+    hooks.confirmForget = [&](QWidget *) { return confirm; };
+    hooks.competingApps = [] { return QStringList(); };
+    hooks.holdKeyLegend = [] { return QStringLiteral("Right Ctrl"); };
+    SettingsOverlay overlay(*o.model, hooks);
+    auto *forget = overlay.findChild<QAbstractButton *>(QStringLiteral("Forget identities"));
+    ASSERT_NE(forget, nullptr);
+    forget->click();
+    EXPECT_EQ(forgets, 0);
+    confirm = true;
+    forget->click();
+    EXPECT_EQ(forgets, 1);
+    EXPECT_FALSE(overlay.viewState().confirmingIdentityReset);
+    EXPECT_TRUE(overlay.findChild<QLabel *>(QStringLiteral("dataFlow"))->text().startsWith("Private reply mode is on."));
+}
+
+TEST(EmailSignInForm, CodeFieldKeepsSixDigitsAndBackKeepsTheAddress)
+{
+    TestSupport::AppModelFixture f;
+    AppModel &model = f.make();
+    EmailSignInForm form(model.account);
+    QTest::keyClicks(form.emailField(), QStringLiteral("a@b.c"));
+    EXPECT_TRUE(form.sendButton()->isEnabled());
+    model.account.setEmailFlow(EmailFlow::codeSent(QStringLiteral("a@b.c")));
+    ASSERT_TRUE(form.showsCodeStage());
+    QTest::keyClicks(form.codeField(), QStringLiteral("a1 2-3b4 5"));
+    EXPECT_EQ(form.codeField()->text(), QStringLiteral("12345"));
+    EXPECT_FALSE(form.signInButton()->isEnabled());
+    QTest::keyClicks(form.codeField(), QStringLiteral(" 6 7"));
+    EXPECT_EQ(form.codeField()->text(), QStringLiteral("123456"));
+    EXPECT_TRUE(form.signInButton()->isEnabled());
+    form.codeField()->clear();
+    form.codeField()->insert(QStringLiteral("\uFF11\uFF12\uFF13\uFF14\uFF15\uFF16")); // pasted
+    EXPECT_EQ(form.codeField()->text(), QStringLiteral("123456"));
+
+    model.account.setLastError(QStringLiteral("That code didn't work"));
+    form.backButton()->click();
+    EXPECT_FALSE(form.showsCodeStage());
+    EXPECT_EQ(form.emailField()->text(), QStringLiteral("a@b.c"));
+    EXPECT_TRUE(form.codeField()->text().isEmpty());
+    EXPECT_FALSE(model.account.lastError());
 }
