@@ -158,6 +158,13 @@ TokenLabel *label(const QString &text, const QFont &font, const T::Color &tint, 
     auto *result = new TokenLabel(text, font, tint, parent);
     result->setTextFormat(Qt::PlainText);
     result->setWrapping(wraps);
+    if (wraps) {
+        // The panel's height follows the wrapped text at its real width.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        result->setSizePolicy(policy);
+        result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     return result;
 }
 
