@@ -7,7 +7,9 @@
 #include "Platform/Workspace.h"
 #include "Sources/App/AppModelHelpers.h"
 #include "Sources/HUD/HUDController.h"
+#include "Sources/Reply/ReplyCalendarConfirmation.h"
 #include "Sources/Reply/ReplyGeneratorRouter.h"
+#include "Sources/Reply/ReplySurfaceObserver.h"
 #include "Sources/Services/Analytics.h"
 
 #include <QApplication>
@@ -159,6 +161,23 @@ AppModel::Environment AppModel::Environment::live()
     env.activate = [] {
         if (QWidget *window = QApplication::activeWindow())
             window->activateWindow();
+    };
+    env.makeReplySurfaces = [](const ReplySurfaceServices &s) -> std::unique_ptr<Reply::ReplySurfaceObserving> {
+        Reply::ReplySurfaceObserver::Environment observerEnv;
+        observerEnv.watchesInteractions = qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland");
+        auto observer = std::make_unique<Reply::ReplySurfaceObserver>(
+            *s.features, *s.coordinator, *s.calendar, *s.googleCalendar, *s.gmailHistory, *s.notes,
+            *s.conversationIdentities, s.isReplyEnabled, s.isGmailHistoryEnabled, s.surfaces, observerEnv);
+        observer->keepAlive(s.conversationIdentities);
+        return observer;
+    };
+    env.planConfirmedEvent = [](const Reply::ReplySuggestion &suggestion, const Reply::ReplyContext &context,
+                                const QString &sentText) -> std::optional<ConfirmedEventPlan> {
+        const auto plan = Reply::ReplyCalendarConfirmation::plan(suggestion, context, sentText,
+                                                                 Support::Calendar::current());
+        if (!plan)
+            return std::nullopt;
+        return ConfirmedEventPlan{plan->title, plan->start, plan->end, plan->detail};
     };
     return completed(std::move(env));
 }

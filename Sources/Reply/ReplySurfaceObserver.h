@@ -21,6 +21,7 @@
 #include "Sources/Reply/ReplyRejectionSuppression.h"
 #include "Sources/Reply/ReplySuggestionLifecycle.h"
 #include "Sources/Reply/ReplySurfaceDefinition.h"
+#include "Sources/Reply/ReplySurfaceObserving.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CalendarService;
 class GoogleCalendarService;
@@ -50,7 +52,7 @@ class ReplyConversationIdentityStore;
 class ReplyCoordinator;
 class ReplyFeatureGate;
 
-class ReplySurfaceObserver : public QObject {
+class ReplySurfaceObserver : public QObject, public ReplySurfaceObserving {
     Q_OBJECT
 public:
     static inline const QString stageKey = QStringLiteral("reply.diagnostic.lastSurfaceStage");
@@ -78,31 +80,29 @@ public:
                          QObject *parent = nullptr);
     ~ReplySurfaceObserver() override;
 
-    const std::optional<ReplyContext> &currentContext() const { return m_currentContext; }
-    const std::optional<ReplyInsertionLease> &insertionLease() const { return m_insertionLease; }
+    std::optional<ReplyContext> currentContext() const override { return m_currentContext; }
+    std::optional<ReplyInsertionLease> insertionLease() const override { return m_insertionLease; }
     const std::optional<QString> &lastDiagnostic() const { return m_lastDiagnostic; }
 
     // Begins sampling; again does nothing.
-    void start();
+    void start() override;
     // Two quick re-samples, 120 ms and 480 ms from now; a later call replaces
     // the ones still pending.
-    void refreshAfterInteraction();
+    void refreshAfterInteraction() override;
     // Drops everything prepared for the conversation on screen.
     void clearPrepared(ReplySuggestionEndReason reason);
 
     // The user typed into the application holding the prepared reply.
-    void userStartedTyping();
+    void userStartedTyping() override;
     // Remembers an inserted suggestion until it is seen sent, and blocks new
     // suggestions for the composer until the other party writes again.
-    void trackInserted(const ReplySuggestion &suggestion, const ReplyContext &context);
+    void trackInserted(const ReplySuggestion &suggestion, const ReplyContext &context) override;
     // Forgets every conversation identity, pending send and suppression.
     void forgetIdentities();
 
-    // Once per inserted reply seen sent: the suggestion, the context it was
-    // inserted for and the sent text (trimmed).
-    std::function<void(const ReplySuggestion &, const ReplyContext &, const QString &sentText)> onConfirmedSend;
-    // The process that holds the prepared reply, or none.
-    std::function<void(std::optional<qint64> processID)> onTargetProcessChange;
+    // Keeps a service the observer was given by reference alive as long as
+    // the observer (the application hands its identity store over this way).
+    void keepAlive(std::shared_ptr<void> owned) { m_owned.push_back(std::move(owned)); }
 
     // The text that tells two prepared contexts apart (conversation, turns,
     // facts, evidence). An availability fact without a window enters by its
@@ -157,6 +157,7 @@ private:
     std::optional<PendingAcceptance> m_pendingAcceptance;
     std::optional<ReplyContext> m_currentContext;
     std::optional<ReplyInsertionLease> m_insertionLease;
+    std::vector<std::shared_ptr<void>> m_owned;
 };
 
 } // namespace Reply
