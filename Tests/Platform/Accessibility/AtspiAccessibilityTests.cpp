@@ -1,6 +1,7 @@
 // The AT-SPI backend: its role table, and reads of a real Qt window over a
 // private accessibility bus under Xvfb (the parent case runs the disabled
 // `AtspiSession` cases inside that session).
+#include "Tests/Support/Eventually.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/AtspiRoles.h"
 
@@ -67,19 +68,7 @@ TEST(AtspiAccessibility, ReadsARealQtWindow)
 }
 
 // Runs the event loop until `condition` holds or `ms` pass.
-template <typename F>
-bool eventually(F condition, int ms = 8000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using TestSupport::eventually;
 
 TEST(AtspiSession, DISABLED_FocusedFieldsOfThePeer)
 {

@@ -1,5 +1,6 @@
 // The Wayland key input against a stub desktop portal on a private session
 // bus: the parent case runs the disabled `PortalSession` cases inside one.
+#include "Tests/Support/Eventually.h"
 #include "Platform/Linux/PortalKeyEvents.h"
 
 #include "APPKit/Support/UserDefaults.h"
@@ -33,19 +34,7 @@ TEST(PortalKeyEvents, BindsWatchesAndPostsThroughAPortal)
     EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
 }
 
-template <typename F>
-bool eventually(F condition, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using TestSupport::eventually;
 
 void stubGone(StubPortal &portal)
 {

@@ -1,6 +1,7 @@
 // The X11 key input against a real display: the parent case runs the
 // disabled `X11KeysSession` cases inside a private desktop session (Xvfb,
 // no window manager), where keys are injected through XTest.
+#include "Tests/Support/Eventually.h"
 #include "Platform/Linux/X11KeyEvents.h"
 
 #include "Platform/Fake/RecordingAnalyticsClient.h"
@@ -40,26 +41,9 @@ TEST(X11KeyEvents, WatchesTakesAndPostsKeysOnARealDisplay)
     EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << run.output.toStdString();
 }
 
-template <typename F>
-bool eventually(F condition, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using TestSupport::eventually;
 
-void settle(int ms = 150)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using TestSupport::settle;
 
 // Another client typing on the display.
 class Typist {

@@ -1,6 +1,7 @@
 // Insertion into a real Qt window: the session's clipboard, the accessibility
 // bus and X11 key posting under Xvfb (the parent case runs the disabled
 // `InserterSession` cases inside a private desktop session).
+#include "Tests/Support/Eventually.h"
 #include "Sources/Insertion/Inserter.h"
 
 #include "APPKit/Support/UserDefaults.h"
@@ -34,19 +35,7 @@ TEST(InserterDesktop, InsertsIntoARealQtWindow)
         GTEST_SKIP() << run.output.toStdString();
 }
 
-template <typename F>
-bool eventually(F condition, int ms = 8000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using TestSupport::eventually;
 
 TEST(InserterSession, DISABLED_PastesIntoTheFocusedFieldAndPutsTheClipboardBack)
 {

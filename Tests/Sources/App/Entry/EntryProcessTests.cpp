@@ -1,6 +1,7 @@
 // The real executable in a private desktop session with a tray host (a stub
 // status-notifier watcher): it starts into the tray without a window, and a
 // second start with a link hands it over, exits 0 and brings the window up.
+#include "Tests/Support/Eventually.h"
 #include "Platform/Workspace.h"
 #include "Tests/Support/DesktopSession.h"
 
@@ -50,19 +51,7 @@ private:
     StubWatcher *m_watcher;
 };
 
-template <typename F>
-bool eventually(F condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using TestSupport::eventually;
 
 bool hasWindowOf(qint64 pid)
 {

@@ -3,6 +3,7 @@
 // outside the click target reaches the window below, and it is cut to its
 // visible shape. Set CRAYONED_HUD_SCREENSHOTS to a folder to keep a picture
 // of the listening, reply and card states.
+#include "Tests/Support/Eventually.h"
 #include "Sources/HUD/HUDController.h"
 #include "Sources/HUD/HUDLayout.h"
 #include "Sources/HUD/HUDView.h"
@@ -26,26 +27,9 @@
 
 namespace {
 
-template <typename F>
-bool eventually(F condition, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using TestSupport::eventually;
 
-void settle(int ms = 150)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using TestSupport::settle;
 
 class UnderWindow : public QWidget {
 public:

@@ -2,6 +2,7 @@
 // TLS from 127.0.0.1 under their real host names, read over a private
 // accessibility bus (the parent case runs the disabled `ChromiumSession`
 // cases inside a desktop session).
+#include "Tests/Support/Eventually.h"
 #include "Sources/Reply/GmailReplyAdapter.h"
 #include "Sources/Reply/LinkedInReplyAdapter.h"
 #include "Sources/Reply/ReplyAXCapture.h"
@@ -80,24 +81,7 @@ TEST(ReplyChromium, ReadsGmailAndLinkedInPages)
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <typename F>
-bool eventually(F condition, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        spin(100);
-    }
-    return true;
-}
+using TestSupport::eventually;
 
 // A headless Chromium showing `url`, with the real hosts mapped to the stub.
 class Browser {
