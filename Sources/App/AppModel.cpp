@@ -446,6 +446,16 @@ void AppModel::start()
         self->gmailHistory.accountDidChange();
         refreshConnections(self);
     };
+    // Newly fetched Gmail history is looked at again at once; turning the
+    // history off forgets what was fetched.
+    gmailHistory.onContextChanged = [self] {
+        if (self && self->m_replySurfaces)
+            self->m_replySurfaces->refreshAfterInteraction();
+    };
+    connect(&settings, &AppSettings::gmailHistoryEnabledChanged, this, [self](bool enabled) {
+        if (self && !enabled)
+            self->gmailHistory.clearCache();
+    });
 
     permissions.start();
     replyFeatures.refresh();
