@@ -98,7 +98,7 @@ public:
     // suggestions for the composer until the other party writes again.
     void trackInserted(const ReplySuggestion &suggestion, const ReplyContext &context) override;
     // Forgets every conversation identity, pending send and suppression.
-    void forgetIdentities();
+    void forgetIdentities() override;
 
     // Keeps a service the observer was given by reference alive as long as
     // the observer (the application hands its identity store over this way).

@@ -31,6 +31,9 @@ public:
     virtual void userStartedTyping() = 0;
     // Remembers an inserted suggestion until its send is seen.
     virtual void trackInserted(const ReplySuggestion &suggestion, const ReplyContext &context) = 0;
+    // Forgets every conversation identity, pending send and suppression, and
+    // ends what was prepared (the privacy settings' reset).
+    virtual void forgetIdentities() {}
 
     // Once per inserted reply seen among the sent messages: the suggestion,
     // its context and the text that was sent.

@@ -135,7 +135,16 @@ ShellFactories &ShellFactories::shared()
         makeVedizuvizor,
         makeBoard,
         makeWeek,
-        [](AppModel &model, QWidget *parent) -> QWidget * { return new SettingsOverlay(model, {}, parent); },
+        [](AppModel &model, QWidget *parent) -> QWidget * {
+            SettingsOverlay::Hooks hooks;
+            QPointer<AppModel> owner(&model);
+            hooks.forgetIdentities = [owner] {
+                if (owner)
+                    if (auto *surfaces = owner->replySurfaces())
+                        surfaces->forgetIdentities();
+            };
+            return new SettingsOverlay(model, std::move(hooks), parent);
+        },
         OnboardingOverlay::make,
         [](const WeekFocus &focus, std::function<void(const QDateTime &)> onPick, QWidget *parent) -> QWidget * {
             // The rail makes the month again for every new focus: start from
