@@ -18,6 +18,20 @@ QList<const ReplyAXNode *> allNodes(const ReplyAXNode &node);
 // The normalised value, else title, else description of every childless
 // "AXStaticText" or "AXLink" below (and including) the node; empty ones left out.
 QStringList leafTexts(const ReplyAXNode &node);
+// The first "AXList" among `nodes` with a child for which `isItem` holds: the
+// message list of a conversation page.
+template <typename Predicate>
+const ReplyAXNode *firstListHolding(const QList<const ReplyAXNode *> &nodes, Predicate isItem)
+{
+    for (const ReplyAXNode *node : nodes) {
+        if (node->role != QLatin1String("AXList"))
+            continue;
+        for (const ReplyAXNode &child : node->children)
+            if (isItem(child))
+                return node;
+    }
+    return nullptr;
+}
 // No-break and narrow no-break spaces become spaces, then white space and
 // line breaks are trimmed; absent is empty.
 QString normalized(const std::optional<QString> &text);

@@ -93,16 +93,8 @@ std::optional<ReplyContext> observe(const ReplySurfaceSnapshot &snapshot)
     if (!composer)
         return std::nullopt;
 
-    const ReplyAXNode *thread = nullptr;
-    for (const ReplyAXNode *node : nodes) {
-        if (node->role != QLatin1String("AXList"))
-            continue;
-        if (std::any_of(node->children.begin(), node->children.end(),
-                        [](const ReplyAXNode &child) { return metadata(child).has_value(); })) {
-            thread = node;
-            break;
-        }
-    }
+    const ReplyAXNode *thread =
+        Support_::firstListHolding(nodes, [](const ReplyAXNode &child) { return metadata(child).has_value(); });
     if (!thread)
         return std::nullopt;
 
