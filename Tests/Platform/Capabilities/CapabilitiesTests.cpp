@@ -1,6 +1,7 @@
 // Reduce motion as the desktop portal reports it: the parent test runs a child
 // of this binary inside a private D-Bus session, where the child serves a
 // stub portal Settings object and reads it back through Capabilities.
+#include "Tests/Support/PrivateBusConfig.h"
 #include "Platform/Capabilities.h"
 
 #include <QCoreApplication>
@@ -37,19 +38,7 @@ public slots:
 };
 
 // (after the class: moc does not read raw string literals)
-const char *busConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
+const char *busConfig = TestSupport::privateSessionBusConfig;
 
 void expectChildPassed(const QString &filter)
 {

@@ -2,6 +2,7 @@
 // with gnome-keyring serving a freshly unlocked login collection. The parent
 // test starts that session around a child run of this binary; the child
 // cases are disabled so that they run only there.
+#include "Tests/Support/PrivateBusConfig.h"
 #include "Platform/Linux/SecretServiceKeychain.h"
 
 #include "Tests/Support/Await.h"
@@ -28,19 +29,7 @@ struct ChildRun {
 
 // A session bus that starts no services on demand, so no Secret Service
 // appears unless the test starts one.
-const char *busConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
+const char *busConfig = TestSupport::privateSessionBusConfig;
 
 // Runs `filter` of this binary inside a new D-Bus session; with a keyring
 // when asked. Exit code 77 means the keyring daemon did not start.
