@@ -310,7 +310,14 @@ bool CalendarService::removeOwnedEvent(const QString &eventID)
 {
     if (!isGranted())
         return false;
-    const auto event = m_store->event(eventID);
+    QString readError;
+    const auto event = m_store->event(eventID, &readError);
+    if (!event && !readError.isEmpty()) {
+        // The event may still be in the calendar: undoing it didn't happen.
+        setLastError(undoFailedText);
+        Analytics::failure(QStringLiteral("confirmed_event_undo_failed"), readError);
+        return false;
+    }
     if (!event)
         return true;
     const auto ours = ourCalendarIdentifier();

@@ -361,6 +361,13 @@ TEST_F(CalendarHoldsTest, ConfirmedEventsAndTheirUndo)
     EXPECT_EQ(service->lastError(), CalendarService::undoFailedText);
     EXPECT_EQ(recorded().last(), QStringLiteral("failure:confirmed_event_undo_failed"));
     store->setRemoveFailure(std::nullopt);
+    // An event that can't be read may still be there: not "already gone".
+    store->setReadFailure(QStringLiteral("the event's file can't be read"));
+    EXPECT_FALSE(service->removeOwnedEvent(*id));
+    EXPECT_EQ(service->lastError(), CalendarService::undoFailedText);
+    EXPECT_EQ(recorded().last(), QStringLiteral("failure:confirmed_event_undo_failed"));
+    store->setReadFailure(std::nullopt);
+    EXPECT_TRUE(stored(id));
     EXPECT_TRUE(service->removeOwnedEvent(*id));
     EXPECT_TRUE(service->removeOwnedEvent(*id)); // already gone
     EXPECT_EQ(service->lastError(), std::nullopt);
