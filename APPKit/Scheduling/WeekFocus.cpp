@@ -21,11 +21,14 @@ std::vector<QDateTime> WeekFocus::days(const Support::Calendar &calendar, int co
     if (count < 0)
         qFatal("WeekFocus::days: negative count %d", count);
     const Support::Calendar monday = mondayFirst(calendar);
-    const QDateTime start = monday.startOfWeek(day);
+    // Each day's midnight from its own date: stepping from the week start
+    // would carry a skipped Monday midnight (moved to 01:00, say) into every
+    // later day.
+    const Support::DateParts start = monday.parts(monday.startOfWeek(day));
     std::vector<QDateTime> out;
     out.reserve(count);
     for (int offset = 0; offset < count; ++offset) {
-        if (const auto date = monday.addingDays(start, offset))
+        if (const auto date = monday.date(start.year, start.month, qint64(start.day) + offset))
             out.push_back(*date);
     }
     return out;

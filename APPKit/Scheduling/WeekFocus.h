@@ -21,7 +21,8 @@ public:
 
     // Local midnight of the Monday that begins the week holding `day`.
     QDateTime weekStart(const Support::Calendar &calendar) const;
-    // `count` consecutive local midnights from the week start. count >= 0.
+    // The starts of `count` consecutive days from the week start (midnight,
+    // or the first valid time where midnight is skipped). count >= 0.
     std::vector<QDateTime> days(const Support::Calendar &calendar, int count) const;
     // Moved by whole weeks, keeping weekday and time of day.
     WeekFocus shifted(int byWeeks, const Support::Calendar &calendar) const;

@@ -84,6 +84,28 @@ TEST(WeekFocusTest, DaysAndShiftsKeepLocalTimeAcrossClockChanges)
                                  "Sun 2026-03-29 00:00"}));
     EXPECT_TRUE(focus.days(berlin.calendar, 0).empty());
 
+    // A skipped midnight starts its day at the first valid time; the days
+    // after it still start at midnight.
+    const struct {
+        const char *zone;
+        QDate inWeek;
+        int count;
+        QStringList expected;
+    } skipped[] = {
+        {"Asia/Tehran", QDate(2021, 3, 24), 3, {"Mon 2021-03-22 01:00", "Tue 2021-03-23 00:00", "Wed 2021-03-24 00:00"}},
+        {"America/Santiago", QDate(2026, 9, 2), 8,
+         {"Mon 2026-08-31 00:00", "Tue 2026-09-01 00:00", "Wed 2026-09-02 00:00", "Thu 2026-09-03 00:00",
+          "Fri 2026-09-04 00:00", "Sat 2026-09-05 00:00", "Sun 2026-09-06 01:00", "Mon 2026-09-07 00:00"}},
+    };
+    for (const auto &c : skipped) {
+        const Zone zone{Support::Calendar(QString::fromLatin1(c.zone))};
+        const WeekFocus week(zone.at(c.inWeek.year(), c.inWeek.month(), c.inWeek.day()));
+        QStringList got;
+        for (const QDateTime &day : week.days(zone.calendar, c.count))
+            got << zone.wall(day);
+        EXPECT_EQ(got, c.expected) << c.zone;
+    }
+
     const QDateTime now = berlin.at(2026, 3, 24);
     const WeekFocus later = focus.shifted(1, berlin.calendar);
     EXPECT_EQ(berlin.wall(later.day), "Wed 2026-04-01 15:00");
