@@ -195,7 +195,7 @@ GradedBanner::GradedBanner(Content content, QWidget *parent) : QWidget(parent), 
     row->setSpacing(0);
 
     auto *column = new QWidget(this);
-    column->setMaximumWidth(480 + 0);
+    column->setMaximumWidth(480);
     auto *text = new QVBoxLayout(column);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(6);
@@ -239,9 +239,13 @@ GradedBanner::GradedBanner(Content content, QWidget *parent) : QWidget(parent), 
         text->addLayout(actions);
     }
     text->addStretch(1);
-    row->addWidget(column, 0, Qt::AlignVCenter);
+    // The column takes the width offered, up to its maximum, and wraps its
+    // texts to it; left at its size hint, a word-wrapped label picks a narrow
+    // width and its lines run past the banner's fixed height.
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(column, 1, Qt::AlignVCenter);
     row->addSpacing(40);
-    row->addStretch(1);
+    row->addStretch(0);
 
     if (m_content.dismissKey) {
         m_close = new TactileButton(this);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 namespace {
@@ -89,6 +91,28 @@ TEST_F(Banners, ActionsRowNeedsTitleAndAction)
         if (banner.secondaryButton()) {
             EXPECT_EQ(banner.secondaryButton()->isEnabled(), c.secondaryEnabled);
         }
+    }
+}
+
+// The text column takes its full width on a wide banner, so the two lines
+// of a long message fit the fixed height instead of running past it.
+TEST_F(Banners, TextsFitTheFixedHeight)
+{
+    auto bc = content("banner.fit");
+    bc.headline = QStringLiteral("Hand a card to the AI you already use.");
+    bc.message = QStringLiteral("One click turns a card into Markdown \u2014 copy it, open your assistant prefilled, "
+                                "or run your local CLI. Crayoned never sends anything itself.");
+    GradedBanner banner(bc);
+    banner.resize(1100, 118);
+    banner.show();
+    QApplication::processEvents();
+    const auto labels = banner.findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 2);
+    for (QLabel *label : labels) {
+        const QRect r(label->mapTo(&banner, QPoint(0, 0)), label->size());
+        EXPECT_EQ(label->width(), 480) << label->text().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        EXPECT_LE(r.bottom(), banner.height() - 18) << label->text().toStdString();
     }
 }
 
