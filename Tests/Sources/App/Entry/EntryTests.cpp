@@ -2,6 +2,7 @@
 #include "Sources/App/CompetingDictationApps.h"
 #include "Sources/App/MenuBarModel.h"
 #include "Sources/App/MenuBarPanel.h"
+#include "Sources/DesignSystem/Artwork.h"
 
 #include "APPKit/Board/DemoBoard.h"
 #include "APPKit/Support/UserDefaults.h"
@@ -156,6 +157,10 @@ TEST_F(EntryTest, CopyRowAppearsOnceADictationWasHandedOver)
     const auto rows = MenuBarModel::make(*model, {}).paneRows;
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows.last().title, QString("Copy last dictation"));
+
+    // Every row, the copy row included, draws a symbol of the table.
+    for (const MenuBarModel::Row &row : rows + MenuBarModel::make(*model, {}).applicationRows)
+        EXPECT_TRUE(Artwork::hasSymbol(row.symbol)) << row.symbol.toStdString();
 }
 
 TEST_F(EntryTest, TrustWithoutTheWatcherWaitsForARelaunchUntilItRuns)
