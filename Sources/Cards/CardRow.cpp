@@ -4,10 +4,12 @@
 #include "Sources/Cards/LimitedText.h"
 #include "Sources/DesignSystem/Animator.h"
 #include "Sources/DesignSystem/CrayonOutline.h"
+#include "Sources/DesignSystem/Shapes.h"
 #include "Sources/DesignSystem/SourceIcons.h"
 #include "Sources/DesignSystem/Surface.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -72,6 +74,71 @@ namespace {
 constexpr qreal radius = 10;
 constexpr int drawInDelayMs = 140;
 } // namespace
+
+// The due line: one line of semibold text, cut with an ellipsis when the row
+// is narrow. Urgent: in the hold colour on a washed capsule with a faint
+// hold edge; otherwise plain secondary text.
+class CardRow::DuePill : public QWidget {
+public:
+    explicit DuePill(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    void set(const QString &text, bool capsule)
+    {
+        if (text == m_text && capsule == m_capsule)
+            return;
+        m_text = text;
+        m_capsule = capsule;
+        updateGeometry();
+        update();
+    }
+    const QString &text() const { return m_text; }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(pillFont());
+        return QSizeF(metrics.horizontalAdvance(m_text) + 2 * padding().width() + 1,
+                      metrics.height() + 2 * padding().height())
+            .toSize();
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetricsF metrics(pillFont());
+        const qreal ellipsis = metrics.horizontalAdvance(QStringLiteral("\u2026"));
+        return QSizeF(std::min<qreal>(sizeHint().width(), ellipsis + 2 * padding().width() + 1),
+                      sizeHint().height())
+            .toSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds = rect();
+        if (m_capsule) {
+            const qreal capsule = bounds.height() / 2;
+            painter.fillPath(Shapes::continuousRoundedRect(bounds, capsule), T::holdWash().resolve(this));
+            Shapes::strokeInside(painter, bounds, capsule, T::hold().resolve(this, 0.38), 1);
+        }
+        painter.setFont(pillFont());
+        painter.setPen(m_capsule ? T::hold().resolve(this) : T::inkSecondary().resolve(this));
+        const QRectF text = bounds.adjusted(padding().width(), padding().height(), -padding().width(),
+                                            -padding().height());
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(pillFont()).elidedText(m_text, Qt::ElideRight, text.width()));
+    }
+
+private:
+    QSizeF padding() const { return m_capsule ? QSizeF(7, 3) : QSizeF(0, 0); }
+    QFont pillFont() const { return T::system(11.5, QFont::DemiBold); }
+
+    QString m_text;
+    bool m_capsule = false;
+};
 
 // The row's edge, drawn over its content: the selection border, the crayon
 // ring or the hairline. Takes no clicks.
@@ -154,8 +221,8 @@ CardRow::CardRow(Card card, CardUrgency urgency, bool isSelected, Actions action
     m_bottom = new QHBoxLayout(bottom);
     m_bottom->setContentsMargins(0, 0, 0, 0);
     m_bottom->setSpacing(8);
-    m_pill = new TokenLabel(QString(), T::system(11.5, QFont::DemiBold), T::hold(), bottom);
-    m_bottom->addWidget(m_pill);
+    m_pill = new DuePill(bottom);
+    m_bottom->addWidget(m_pill, 0);
     m_bottom->addStretch(1);
     auto *status = new QWidget(bottom);
     auto *statusLayout = new QHBoxLayout(status);
@@ -232,19 +299,7 @@ void CardRow::rebuild()
     }
 
     m_pill->setVisible(m_model.pillText.has_value());
-    m_pill->setText(m_model.pillText.value_or(QString()));
-    if (m_model.pillInCapsule) {
-        m_pill->setTokenColor(T::hold());
-        m_pill->setContentsMargins(7, 3, 7, 3);
-        const QColor wash = T::holdWash().resolve(this);
-        const QColor edge = T::hold().resolve(this, 0.38);
-        m_pill->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 9px; }")
-                                  .arg(wash.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
-    } else {
-        m_pill->setTokenColor(T::inkSecondary());
-        m_pill->setContentsMargins(0, 0, 0, 0);
-        m_pill->setStyleSheet(QString());
-    }
+    m_pill->set(m_model.pillText.value_or(QString()), m_model.pillInCapsule);
     m_tick->setVisible(m_model.showsTick);
     m_tick->setProgress(m_confirmation->value());
     m_status->setText(m_model.statusText);

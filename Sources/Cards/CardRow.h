@@ -91,6 +91,7 @@ protected:
 
 private:
     class Edge;
+    class DuePill;
     void rebuild();
     bool reduceMotion() const;
 
@@ -105,7 +106,7 @@ private:
     LimitedText *m_promise = nullptr;
     QWidget *m_sourceLine = nullptr;
     QHBoxLayout *m_bottom = nullptr;
-    TokenLabel *m_pill = nullptr;
+    DuePill *m_pill = nullptr;
     CrayonConfirmation *m_tick = nullptr;
     TokenLabel *m_status = nullptr;
     Edge *m_edge = nullptr;

@@ -162,6 +162,19 @@ TEST(CardRowWidget, ClosingWhileShownDrawsTheTickAndMenuCallsActions)
     EXPECT_EQ(calls, (QStringList{"select", "toggle", "copy", "rub"}));
 }
 
+// The due line gives way to a narrow column: a long next action is cut with
+// an ellipsis instead of widening the row past the list.
+TEST(CardRowWidget, ALongDueLineNeverWidensTheRow)
+{
+    Card c = card(QStringLiteral("ping Leo"));
+    c.nextAction = QStringLiteral("draft the note about the quarterly numbers and send it round ").repeated(4);
+    CardRow row(c, CardUrgency::later, false, {}, env());
+    EXPECT_LT(row.minimumSizeHint().width(), 250);
+    row.resize(300, row.heightForWidth(300));
+    row.QWidget::show();
+    EXPECT_LE(row.childrenRect().right(), row.width());
+}
+
 TEST(NoteRow, BadgesMenuAndCopyLink)
 {
     using Kind = Board::Note::Kind;
