@@ -28,14 +28,7 @@ QWidget *makeVedizuvizor(AppModel &model, QWidget *parent)
     VedizuvizorView::Model pageModel;
     pageModel.cards = [m] { return m->board().cards(); };
     pageModel.now = [] { return QDateTime::currentDateTimeUtc(); };
-    pageModel.openCard = [m](const QUuid &card) {
-        if (!m->board().card(card))
-            return;
-        Navigation next = m->navigation();
-        next.pane = Navigation::Pane::board;
-        next.selectedCardID = card;
-        m->setNavigation(next);
-    };
+    pageModel.openCard = [m](const QUuid &card) { m->open(card, AppModel::CardOpenVia::unprompted); };
     pageModel.reviewInCards = [m](const std::optional<QUuid> &card) {
         Navigation next = m->navigation();
         next.pane = Navigation::Pane::board;

@@ -6,6 +6,7 @@
 #include "Sources/Root/AccountPopover.h"
 #include "Sources/Root/RailAccount.h"
 #include "Sources/Vedizuvizor/VedizuvizorView.h"
+#include "Platform/Fake/RecordingAnalyticsClient.h"
 #include "Tests/Support/Await.h"
 #include "Tests/Support/BackendSession.h"
 #include "Tests/Support/SyncMailbox.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -227,6 +229,35 @@ TEST(RootView, ReportsItsWindowOnceAWindow)
     QApplication::processEvents();
     ASSERT_EQ(shell.reported.size(), 2);
     EXPECT_EQ(shell.reported[1], &second);
+}
+
+TEST(ShellFactories, OverviewOpensItsCardsThroughTheModel)
+{
+    Shell shell;
+    const auto analytics = Platform::RecordingAnalyticsClient::install();
+    Cards::CardEvent::Created created;
+    created.promise = QStringLiteral("send the deck");
+    Cards::CardSource source;
+    source.appName = QStringLiteral("Slack");
+    source.capturedAt = fixedNow.addDays(-1);
+    created.source = source;
+    const QUuid id = QUuid::createUuid();
+    shell.model->notes.addCard(
+        id, Cards::CardEvent{QUuid::createUuid(), fixedNow.addSecs(-3600), Cards::CardEvent::Actor::mac(), created});
+
+    std::unique_ptr<QWidget> page(shell.factories.vedizuvizor(*shell.model, nullptr));
+    const auto review = page->findChildren<QAbstractButton *>(QStringLiteral("reviewCommitment"));
+    ASSERT_EQ(review.size(), 1);
+    review[0]->click();
+    EXPECT_EQ(shell.model->navigation().pane, Navigation::Pane::board);
+    EXPECT_EQ(shell.model->navigation().selectedCardID, id);
+    const auto events = analytics->captured();
+    const auto opened = std::find_if(events.begin(), events.end(), [](const auto &e) { return e.name == "card_opened"; });
+    ASSERT_NE(opened, events.end());
+    EXPECT_EQ(opened->properties.at(QStringLiteral("via")), Platform::AnalyticsValue(QStringLiteral("unprompted")));
+
+    shell.model->notes.remove(id);
+    Platform::AnalyticsClient::setShared(nullptr);
 }
 
 TEST(RailAccount, TitleFollowsTheAccountAndTheRowTogglesThePopover)
