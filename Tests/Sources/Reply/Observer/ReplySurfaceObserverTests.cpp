@@ -1,27 +1,10 @@
 #include "Sources/Reply/ReplySurfaceObserver.h"
 
-#include "../ScriptedReplyGenerator.h"
-#include "APPKit/Board/NotesStore.h"
-#include "APPKit/Support/UserDefaults.h"
-#include "Platform/Fake/FakeCalendarStore.h"
+#include "../ReplyObserverRig.h"
 #include "Platform/Fake/FakeWorkspace.h"
-#include "Platform/Fake/RecordingAnalyticsClient.h"
-#include "Sources/CalendarKit/CalendarService.h"
-#include "Sources/CalendarKit/GoogleCalendarService.h"
-#include "Sources/Reply/GmailHistoryService.h"
-#include "Sources/Reply/ReplyConversationIdentityStore.h"
-#include "Sources/Reply/ReplyCoordinator.h"
-#include "Sources/Reply/ReplyFeatureGate.h"
-#include "Sources/Services/Analytics.h"
-#include "Support/Gate.h"
-#include "Support/ManualClock.h"
 #include "Support/QtPrinters.h"
 
 #include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QCoroSignal>
-#include <QTemporaryDir>
 
 using namespace Reply;
 using namespace std::chrono_literals;
@@ -107,126 +90,29 @@ struct Page {
     }
 };
 
-struct GoogleScript {
-    TestSupport::Gate statusGate;
-    GoogleCalendarTransport transport()
-    {
-        GoogleCalendarTransport t;
-        t.isConfigured = true;
-        t.status = [this]() -> QCoro::Task<GoogleCalendarResult<GoogleConnectionStatus>> {
-            if (!statusGate.isOpen())
-                co_await qCoro(&statusGate, &TestSupport::Gate::opened);
-            co_return GoogleConnectionStatus{true, false, std::nullopt};
-        };
-        t.start = []() -> QCoro::Task<GoogleCalendarResult<QString>> { co_return GoogleCalendarFailure::notConfigured; };
-        t.freeBusy = [](DateInterval) -> QCoro::Task<GoogleCalendarResult<std::vector<DateInterval>>> {
-            co_return std::vector<DateInterval>{};
-        };
-        t.disconnect = []() -> QCoro::Task<GoogleCalendarResult<GoogleCalendarDone>> { co_return GoogleCalendarDone{}; };
-        return t;
-    }
-};
-
 } // namespace
 
-class ReplySurfaceObserverTest : public ::testing::Test {
+class ReplySurfaceObserverTest : public ::testing::Test, protected TestSupport::ReplyObserverRig {
 protected:
-    QTemporaryDir dir;
-    TestSupport::ManualClock clock{utc(2, 10)};
-    TestSupport::FakeScheduler scheduler{clock};
-    std::shared_ptr<Platform::RecordingAnalyticsClient> analytics;
-    std::shared_ptr<Platform::FakeCalendarStore> store = std::make_shared<Platform::FakeCalendarStore>();
     Platform::FakeWorkspace workspace;
-    std::shared_ptr<TestSupport::ScriptedReplyGenerator> generator =
-        std::make_shared<TestSupport::ScriptedReplyGenerator>();
-    GoogleScript google;
     Page page;
     bool repliesOn = true;
-    int samplesSeen = 0;
 
-    std::unique_ptr<ReplyFeatureGate> features;
-    std::unique_ptr<ReplyCoordinator> coordinator;
-    std::unique_ptr<CalendarService> calendar;
-    std::unique_ptr<GoogleCalendarService> googleCalendar;
-    std::unique_ptr<GmailHistoryService> gmail;
-    std::unique_ptr<Board::NotesStore> notes;
-    std::unique_ptr<ReplyConversationIdentityStore> identities;
     std::unique_ptr<ReplySurfaceObserver> observer;
     QList<std::optional<qint64>> targets;
 
     void SetUp() override
     {
-        Support::UserDefaults &defaults = Support::UserDefaults::standard();
-        defaults.reset();
-        analytics = Platform::RecordingAnalyticsClient::install();
-        Analytics::setCollectionEnabled(true);
-        setGate(ReplyFeatureGate::Gate::replyLayer, true);
-        setGate(ReplyFeatureGate::Gate::gmailChrome, true);
-        setGate(ReplyFeatureGate::Gate::linkedinChrome, true);
-        features = std::make_unique<ReplyFeatureGate>(defaults);
-
-        ReplyCoordinator::Environment env;
-        env.now = clock.asNow();
-        env.monotonicMS = [this] { return clock.now().toMSecsSinceEpoch(); };
-        env.calendar = [] { return Support::Calendar(QStringLiteral("UTC")); };
-        coordinator = std::make_unique<ReplyCoordinator>(generator, env);
-        coordinator->start();
-        settle();
-
-        store->addCalendar(QStringLiteral("work"), QStringLiteral("Work"));
-        store->setAuthorizationStatus(Platform::CalendarAuthorization::FullAccess);
-        CalendarService::Dependencies d;
-        d.store = store;
-        d.now = clock.asNow();
-        d.scheduler = &scheduler;
-        d.calendar = [] { return Support::Calendar(QStringLiteral("UTC")); };
-        d.defaults = &defaults;
-        calendar = std::make_unique<CalendarService>(d);
-        googleCalendar = std::make_unique<GoogleCalendarService>(google.transport(), [](const QUrl &) { return true; },
-                                                                 clock.asNow(), scheduler);
-        gmail = std::make_unique<GmailHistoryService>(GmailHistoryTransport{}, [](const QUrl &) { return true; },
-                                                      clock.asNow(), GmailHistoryService::defaultCacheTTL, scheduler);
-        notes = std::make_unique<Board::NotesStore>(dir.filePath(QStringLiteral("board.json")),
-                                                    Support::Calendar(QStringLiteral("UTC")));
-        identities = std::make_unique<ReplyConversationIdentityStore>(dir.filePath(QStringLiteral("ids.json")),
-                                                                      clock.asNow());
         workspace.frontmost = Platform::RunningApplication{42, chrome, QStringLiteral("Google Chrome"), {}, {}};
-
-        ReplySurfaceObserver::Environment oenv;
-        oenv.scheduler = &scheduler;
-        oenv.now = clock.asNow();
-        oenv.workspace = &workspace;
-        oenv.isTrusted = [] { return true; };
-        oenv.defaults = &defaults;
-        observer = std::make_unique<ReplySurfaceObserver>(
-            *features, *coordinator, *calendar, *googleCalendar, *gmail, *notes, *identities,
-            [this] { return repliesOn; }, [] { return false; },
-            QList<ReplySurfaceDefinition>{page.surface(QStringLiteral("gmail-chrome-v1"), ReplyFeatureGate::Gate::gmailChrome),
-                                          page.surface(QStringLiteral("linkedin-chrome-v1"),
-                                                       ReplyFeatureGate::Gate::linkedinChrome)},
-            oenv);
+        observer = makeObserver(QList<ReplySurfaceDefinition>{page.surface(QStringLiteral("gmail-chrome-v1"),
+                                                                           ReplyFeatureGate::Gate::gmailChrome),
+                                                              page.surface(QStringLiteral("linkedin-chrome-v1"),
+                                                                           ReplyFeatureGate::Gate::linkedinChrome)},
+                                workspace, [this] { return repliesOn; });
         observer->onTargetProcessChange = [this](std::optional<qint64> pid) { targets.append(pid); };
     }
-    void TearDown() override
-    {
-        observer.reset();
-        Platform::AnalyticsClient::setShared(nullptr);
-        Support::UserDefaults::standard().reset();
-    }
+    void TearDown() override { observer.reset(); }
 
-    static void setGate(ReplyFeatureGate::Gate gate, bool on)
-    {
-        Support::UserDefaults::standard().setValue(ReplyFeatureGate::cacheKey(gate), on);
-    }
-    static void settle()
-    {
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-    }
-    QString stage() const
-    {
-        return Support::UserDefaults::standard().object(ReplySurfaceObserver::stageKey).toString();
-    }
     std::vector<Event> events(const QString &name) const
     {
         std::vector<Event> out;
@@ -476,6 +362,35 @@ TEST_F(ReplySurfaceObserverTest, FingerprintIgnoresTheIdOfAWindowlessAvailabilit
     a.facts[0].availabilityWindow = ReplyAvailabilityWindow{utc(3, 15), utc(3, 16), QStringLiteral("UTC")};
     b.facts[0].availabilityWindow = a.facts[0].availabilityWindow;
     EXPECT_NE(ReplySurfaceObserver::fingerprint(a), ReplySurfaceObserver::fingerprint(b));
+}
+
+TEST_F(ReplySurfaceObserverTest, AnUnchangedNoOpeningDoesNotRestartGeneration)
+{
+    // Busy from before now until well after this week ends, in any zone.
+    Platform::CalendarEvent busy;
+    busy.identifier = QStringLiteral("busy-fortnight");
+    busy.calendarIdentifier = QStringLiteral("work");
+    busy.start = utc(1);
+    busy.end = utc(15);
+    store->addEvent(busy);
+    calendar->refresh();
+    page.turns = {ReplyTurn{QUuid::createUuid(), ReplySpeaker::counterpart, QStringLiteral("Are you free this week?")}};
+
+    startAndSettle();
+    ASSERT_EQ(generator->calls.size(), 1u);
+    const QList<ReplyFact> &facts = generator->calls[0].context.facts;
+    ASSERT_EQ(facts.size(), 1);
+    EXPECT_EQ(facts[0].statement, QStringLiteral("No verified 30-minute opening exists in the requested window."));
+    EXPECT_FALSE(facts[0].availabilityWindow);
+
+    // The next pass asks from a later "now": the same answer under another
+    // id, and no new generation.
+    tick();
+    EXPECT_EQ(page.leases, 2);
+    ASSERT_EQ(observer->currentContext()->facts.size(), 1);
+    EXPECT_NE(observer->currentContext()->facts[0].id, facts[0].id);
+    EXPECT_EQ(generator->calls.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<ReplySessionMachine::Preparing>(coordinator->machine().phase()));
 }
 
 TEST_F(ReplySurfaceObserverTest, TwoInteractionsSampleAfterTheSecond)
