@@ -489,12 +489,20 @@ void AppModel::handle(const QUrl &url)
         openCardLink(*card);
 }
 
+void AppModel::setMainWindow(QWidget *window)
+{
+    if (m_mainWindow.data() == window)
+        return;
+    m_mainWindow = window;
+    emit mainWindowChanged();
+}
+
 void AppModel::bringMainWindowForward()
 {
     if (m_env.activate)
         m_env.activate();
     if (!m_mainWindow && makeMainWindow)
-        m_mainWindow = makeMainWindow(); // made here, never through a link, so it can't loop back
+        setMainWindow(makeMainWindow()); // made here, never through a link, so it can't loop back
     if (!m_mainWindow)
         return;
     if (m_mainWindow->isMinimized())

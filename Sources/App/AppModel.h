@@ -289,6 +289,10 @@ public:
     // Makes the main window when there is none (the entry sets it).
     std::function<QWidget *()> makeMainWindow;
     QWidget *mainWindow() const { return m_mainWindow; }
+    // The window the main window's content is in, told by that content;
+    // held weakly, so it becomes none when the window goes. The same window
+    // again changes nothing.
+    void setMainWindow(QWidget *window);
     // Opens a card link (card operations set it); false when it named no card here.
     std::function<bool(const QUuid &card)> openCardLink;
 
@@ -381,6 +385,7 @@ signals:
     void hudStateChanged();
     void tapHealthChanged(Capture::HotkeyTap::Health health);
     void navigationChanged();
+    void mainWindowChanged();
     void newCardsBadgeChanged();
     void lastDictationChanged();
     void boardChanged();

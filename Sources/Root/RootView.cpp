@@ -295,6 +295,10 @@ QWidget *RootView::make(AppModel &model, QWidget *parent)
     env.notesSync = &model.notesSync;
     AppModel *m = &model;
     env.tourShowing = [m] { return m->onboarding.step().has_value(); };
+    env.reportWindow = [owner = QPointer<AppModel>(m)](QWidget *window) {
+        if (owner)
+            owner->setMainWindow(window);
+    };
     auto *view = new RootView(model, std::move(env), parent);
     QObject::connect(&model.onboarding, &OnboardingModel::stepChanged, view, [view] { view->refresh(); });
     return view;

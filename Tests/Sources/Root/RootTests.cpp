@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -229,6 +230,24 @@ TEST(RootView, ReportsItsWindowOnceAWindow)
     QApplication::processEvents();
     ASSERT_EQ(shell.reported.size(), 2);
     EXPECT_EQ(shell.reported[1], &second);
+}
+
+TEST(RootView, TellsTheModelItsWindow)
+{
+    Shell shell;
+    QSignalSpy changes(shell.model, &AppModel::mainWindowChanged);
+    auto window = std::make_unique<QWidget>();
+    RootView::make(*shell.model, window.get());
+    EXPECT_EQ(shell.model->mainWindow(), nullptr) << "not before it is in a window";
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(shell.model->mainWindow(), window.get());
+    window->hide();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(changes.count(), 1) << "the same window again changes nothing";
+    window.reset();
+    EXPECT_EQ(shell.model->mainWindow(), nullptr);
 }
 
 TEST(ShellFactories, OverviewOpensItsCardsThroughTheModel)
