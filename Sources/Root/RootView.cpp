@@ -489,15 +489,12 @@ void RootView::refreshRail()
             }
         }
     }
-    // The month calendar follows the focused week.
-    if (m_model.navigation().week.day != m_miniMonthWeek && m_env.factories.miniMonth && m_miniMonth) {
-        auto *layout = static_cast<QVBoxLayout *>(m_rail->layout());
-        QWidget *replacement = m_env.factories.miniMonth(
-            m_model.navigation().week, [this](const QDateTime &day) { m_model.focusWeek(day, true); }, m_rail);
-        layout->replaceWidget(m_miniMonth, replacement);
-        delete m_miniMonth;
-        m_miniMonth = replacement;
+    // The month calendar follows the focused week. It is kept and told the
+    // new focus: making it again here, inside a click on one of its days,
+    // would delete the clicked button while its signal still runs.
+    if (m_model.navigation().week.day != m_miniMonthWeek && m_env.factories.focusMiniMonth && m_miniMonth) {
         m_miniMonthWeek = m_model.navigation().week.day;
+        m_env.factories.focusMiniMonth(m_miniMonth, m_model.navigation().week);
     }
 
     const auto current = warning(m_model.tapHealth(), m_model.permissions.accessibility(), m_env.inputMonitoring(),

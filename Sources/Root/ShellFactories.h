@@ -22,6 +22,8 @@ struct ShellFactories {
     // The rail's month calendar marking `focus`'s week; `onPick` with a day.
     std::function<QWidget *(const WeekFocus &focus, std::function<void(const QDateTime &day)> onPick, QWidget *parent)>
         miniMonth;
+    // Hands a month calendar made by `miniMonth` a new focus.
+    std::function<void(QWidget *month, const WeekFocus &focus)> focusMiniMonth;
     // The e-mail one-time-code sign-in form.
     std::function<QWidget *(AccountService &account, QWidget *parent)> emailSignIn;
 

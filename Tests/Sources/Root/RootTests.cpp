@@ -6,6 +6,7 @@
 #include "Sources/Root/AccountPopover.h"
 #include "Sources/Root/RailAccount.h"
 #include "Sources/Vedizuvizor/VedizuvizorView.h"
+#include "Sources/Week/MiniMonth.h"
 #include "Platform/Fake/RecordingAnalyticsClient.h"
 #include "Tests/Support/Await.h"
 #include "Tests/Support/BackendSession.h"
@@ -248,6 +249,32 @@ TEST(RootView, TellsTheModelItsWindow)
     EXPECT_EQ(changes.count(), 1) << "the same window again changes nothing";
     window.reset();
     EXPECT_EQ(shell.model->mainWindow(), nullptr);
+}
+
+TEST(RootView, KeepsTheMonthCalendarWhenADayIsPicked)
+{
+    Shell shell;
+    RootView root(*shell.model, shell.environment());
+    root.resize(1180, 780);
+    root.show();
+    QApplication::processEvents();
+    auto *month = root.findChild<Week::MiniMonth *>(QStringLiteral("miniMonth"));
+    ASSERT_TRUE(month);
+    const QPointer<Week::MiniMonth> kept(month);
+
+    // A click on a day moves the focus from inside the month's own button.
+    ASSERT_GT(month->dayButtons().size(), 20);
+    month->dayButtons()[20]->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(root.findChild<Week::MiniMonth *>(QStringLiteral("miniMonth")), month);
+    EXPECT_EQ(shell.model->navigation().pane, Navigation::Pane::week);
+    EXPECT_EQ(month->model().focus(), shell.model->navigation().week);
+
+    // A focus set elsewhere reaches the same calendar.
+    shell.model->focusWeek(fixedNow.addDays(40), false);
+    EXPECT_EQ(root.findChild<Week::MiniMonth *>(QStringLiteral("miniMonth")), month);
+    EXPECT_EQ(month->model().focus(), shell.model->navigation().week);
 }
 
 TEST(ShellFactories, OverviewOpensItsCardsThroughTheModel)
