@@ -71,7 +71,7 @@ Line replyStatusLine(const Snapshot &s)
                                     : SettingsWording::tourWaitingWithoutTab();
             break;
         case Progress::prepared:
-            text = QStringLiteral("Reply prepared \u2014 return to the conversation and press Tab.");
+            text = SettingsWording::tourReplyPrepared(s.tabInsertion());
             break;
         case Progress::inserted:
             text = QStringLiteral("Inserted for review. Crayoned is waiting for you to send.");
@@ -173,7 +173,7 @@ Content content(const Snapshot &s)
     c.symbol = OnboardingModel::symbol(step);
     c.header = QStringLiteral("Make yourself at home");
     c.title = OnboardingModel::title(step);
-    c.body = OnboardingModel::body(step, s.legend);
+    c.body = OnboardingModel::body(step, s.legend, s.tabInsertion());
     c.dotsFilled = OnboardingModel::raw(step) + 1;
     if (step == Step::intro || step == Step::voice)
         c.shortcuts = {{QStringLiteral("Tab"), QStringLiteral("Use the reply"), QStringLiteral("Insert, review, send")},

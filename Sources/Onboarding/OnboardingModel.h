@@ -28,8 +28,9 @@ public:
     static int raw(Step step) { return int(step); }
 
     // A step's explanation, symbol name and title (kept in OnboardingStepTexts.cpp).
-    // The voice step names the hold key by `holdKeyLegend` ("Right Ctrl").
-    static QString body(Step step, const QString &holdKeyLegend);
+    // The voice step names the hold key by `holdKeyLegend` ("Right Ctrl");
+    // the first reply's body asks for Tab only where Tab can insert a reply.
+    static QString body(Step step, const QString &holdKeyLegend, bool tabInsertion = true);
     static QString symbol(Step step);
     static QString title(Step step);
 

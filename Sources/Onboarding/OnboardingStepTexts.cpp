@@ -3,7 +3,7 @@
 #include "Sources/Onboarding/OnboardingModel.h"
 #include "Sources/Settings/SettingsWording.h"
 
-QString OnboardingModel::body(Step step, const QString &holdKeyLegend)
+QString OnboardingModel::body(Step step, const QString &holdKeyLegend, bool tabInsertion)
 {
     switch (step) {
     case Step::intro:
@@ -13,7 +13,7 @@ QString OnboardingModel::body(Step step, const QString &holdKeyLegend)
         return QStringLiteral("Accessibility lets Crayoned read the current conversation through the app's UI and "
                               "insert into its exact composer. It does not use screenshots or screen recording.");
     case Step::firstReply:
-        return SettingsWording::firstReplyBody();
+        return SettingsWording::firstReplyBody(tabInsertion);
     case Step::voice:
         return SettingsWording::voiceBody(holdKeyLegend);
     case Step::calendar:

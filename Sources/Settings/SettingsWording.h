@@ -123,11 +123,22 @@ inline QString recoveryKeychainUnavailable()
     return QStringLiteral("Couldn't read the board key from the keyring. Unlock it and try again.");
 }
 
-// First-run tour: step bodies.
-inline QString firstReplyBody()
+// First-run tour: step bodies. Where typing can't be watched, Tab can't
+// insert the reply, so the first reply's texts don't ask for it.
+inline QString firstReplyBody(bool tabInsertion)
 {
-    return QStringLiteral("Open the fictional practice conversation below. Crayoned prepares the reply at the top of "
-                          "your screen. Press Tab to insert it, review it, then send it yourself.");
+    return tabInsertion
+               ? QStringLiteral("Open the fictional practice conversation below. Crayoned prepares the reply at the "
+                                "top of your screen. Press Tab to insert it, review it, then send it yourself.")
+               : QStringLiteral("Open the fictional practice conversation below. Crayoned prepares the reply at the "
+                                "top of your screen. Tab can't insert replies on this desktop, so review it there "
+                                "and send your answer yourself.");
+}
+inline QString tourReplyPrepared(bool tabInsertion)
+{
+    return tabInsertion ? QStringLiteral("Reply prepared \u2014 return to the conversation and press Tab.")
+                        : QStringLiteral("Reply prepared \u2014 it's at the top of your screen; Tab can't insert it "
+                                         "on this desktop.");
 }
 inline QString voiceBody(const QString &legend)
 {

@@ -116,6 +116,8 @@ TEST(OnboardingContent, ReplyStatusAndCloudChoice)
          false},
         {"prepared", true, true, std::nullopt, Progress::prepared, IM::granted,
          "Reply prepared \u2014 return to the conversation and press Tab.", true},
+        {"prepared where Tab can't insert", true, true, std::nullopt, Progress::prepared, IM::denied,
+         "Reply prepared \u2014 it's at the top of your screen; Tab can't insert it on this desktop.", true},
         {"inserted", true, true, std::nullopt, Progress::inserted, IM::granted,
          "Inserted for review. Crayoned is waiting for you to send.", true},
         {"confirmed", true, true, std::nullopt, Progress::confirmed, IM::granted,
@@ -132,6 +134,20 @@ TEST(OnboardingContent, ReplyStatusAndCloudChoice)
         const auto line = Onboarding::replyStatusLine(s);
         EXPECT_EQ(line.text, c.text);
         EXPECT_EQ(line.symbol, c.good ? "checkmark.circle.fill" : "circle.dotted");
+    }
+
+    // Where Tab can't insert, nothing on the step asks for it.
+    Snapshot wayland = at(Step::firstReply);
+    wayland.inputMonitoring = IM::denied;
+    for (Progress progress : {Progress::waiting, Progress::prepared}) {
+        wayland.replyProgress = progress;
+        const auto shown = Onboarding::content(wayland);
+        QStringList texts{shown.body};
+        for (const auto &line : shown.lines)
+            texts << line.text;
+        for (const QString &text : texts)
+            EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(press|Press) Tab|Tab to insert"))))
+                << text.toStdString();
     }
 
     Snapshot s = at(Step::firstReply);
