@@ -1,15 +1,20 @@
 // Reply capture against a real Chromium: Gmail and LinkedIn pages served over
 // TLS from 127.0.0.1 under their real host names, read over a private
-// accessibility bus (the parent case runs the disabled `ChromiumSession`
-// cases inside a desktop session).
+// accessibility bus (each parent case runs its disabled session cases inside
+// a desktop session), then one whole observer pass over the Gmail page.
+#include "../ReplyObserverRig.h"
 #include "Tests/Support/Eventually.h"
 #include "Sources/Reply/GmailReplyAdapter.h"
 #include "Sources/Reply/LinkedInReplyAdapter.h"
 #include "Sources/Reply/ReplyAXCapture.h"
 #include "Sources/Reply/ReplyOpaqueID.h"
+#include "Sources/Reply/ReplySurfaceDefinition.h"
+#include "Sources/Reply/ReplySurfaceObserver.h"
 
+#include "Platform/Fake/FakeWorkspace.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Tests/Support/DesktopSession.h"
+#include "Tests/Support/QtPrinters.h"
 #include "Tests/Support/StubPageServer.h"
 
 #include <QDeadlineTimer>
@@ -68,17 +73,29 @@ const char *linkedInPage = R"HTML(<!doctype html><html><head><meta charset="utf-
 <script>document.getElementById('body').focus();</script>
 </body></html>)HTML";
 
-TEST(ReplyChromium, ReadsGmailAndLinkedInPages)
+// Runs this binary's disabled cases matching `filter` in a desktop session
+// with its own display and buses; skips when one of those can't start.
+void runSessionCases(const QString &filter)
 {
     if (auto missing = TestSupport::missingDesktopTool())
         GTEST_SKIP() << "not installed: " << missing->toStdString();
     if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
         GTEST_SKIP() << "chromium is not installed";
-    const auto run = TestSupport::runInDesktopSession(QStringLiteral("ChromiumSession.*"));
+    const auto run = TestSupport::runInDesktopSession(filter);
     if (run.servicesMissing())
         GTEST_SKIP() << run.output.toStdString();
     ASSERT_TRUE(run.started) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+TEST(ReplyChromium, ReadsGmailAndLinkedInPages)
+{
+    runSessionCases(QStringLiteral("ChromiumSession.*"));
+}
+
+TEST(ReplyChromium, ObserverPreparesTheGmailThreadInFront)
+{
+    runSessionCases(QStringLiteral("ChromiumObserverSession.*"));
 }
 
 using TestSupport::eventually;
@@ -195,6 +212,92 @@ TEST(ChromiumSession, DISABLED_LinkedInConversation)
     EXPECT_EQ(context->turns[1].text, QStringLiteral("Can we ship on Friday?"));
     EXPECT_EQ(context->owner.conversationID, ReplyOpaqueID::make(QStringLiteral("linkedin"), chrome,
                                                                  QStringLiteral("/messaging/thread/2-abc/"), QStringLiteral("Elena Sorvik")));
+}
+
+// The observer as the application builds it (the standard surface table, the
+// real capture and adapters on the session's accessibility bus, the real
+// grounding and coordinator), with the browser named frontmost.
+TEST(ChromiumObserverSession, DISABLED_PreparesTheGmailThreadInFront)
+{
+    TestSupport::StubPageServer server;
+    ASSERT_TRUE(server.isListening());
+    server.setPage(QStringLiteral("/mail/u/0/"), gmailPage);
+    Browser browser(gmailURL, server.port());
+    auto ax = std::make_shared<Platform::AtspiAccessibility>();
+
+    TestSupport::ReplyObserverRig rig;
+    Platform::FakeWorkspace workspace;
+    workspace.frontmost = Platform::RunningApplication{browser.pid(), chrome, QStringLiteral("Chromium"), {}, {}};
+    Capture::Environment environment;
+    environment.accessibility = ax;
+    // Capture deadlines run on a clock at a tenth of real speed: on a loaded
+    // machine a walk over the bus can take longer than its second, and a pass
+    // that times out would clear what the test is looking at.
+    environment.clock = [start = std::chrono::steady_clock::now()] {
+        return start + (std::chrono::steady_clock::now() - start) / 10;
+    };
+    const auto on = [] { return true; };
+    auto observer = rig.makeObserver(ReplySurfaceDefinition::standardTable({on, on, on}, [] { return false; }, environment),
+                                     workspace, on, [ax] { return ax->isTrusted(); });
+
+    // Until the page is on screen a pass ends in a capture or observe failure;
+    // the next tick starts another (a tick while a capture runs is ignored).
+    observer->start();
+    const bool prepared = eventually([&] {
+        if (rig.stage().startsWith(QLatin1String("preparing:")))
+            return true;
+        rig.scheduler.advance(ReplySurfaceObserver::sampleInterval);
+        return false;
+    }, 25000, 100);
+    ASSERT_TRUE(prepared) << "last stage: " << rig.stage().toStdString() << ", last capture stage: "
+                          << Support::UserDefaults::standard().object(Capture::lastCaptureStageKey).toString().toStdString();
+    EXPECT_EQ(rig.stage(), QStringLiteral("preparing:gmail-chrome-v1"));
+    EXPECT_TRUE(observer->insertionLease());
+
+    ASSERT_EQ(rig.generator->calls.size(), 1u);
+    const ReplyContext &context = rig.generator->calls[0].context;
+    EXPECT_EQ(context.source.adapterID, QStringLiteral("gmail-chrome-v1"));
+    QList<std::pair<ReplySpeaker, QString>> turns;
+    for (const ReplyTurn &turn : context.turns)
+        turns.append({turn.speaker, turn.text});
+    EXPECT_EQ(turns, (QList<std::pair<ReplySpeaker, QString>>{
+                         {ReplySpeaker::counterpart, QStringLiteral("Could we meet on Thursday at 3:30?")},
+                         {ReplySpeaker::user, QStringLiteral("Thursday works for me.")},
+                         {ReplySpeaker::counterpart, QStringLiteral("Great, see you then at the office.")}}));
+
+    // A pass that reads the same conversation as the pass before it leases
+    // again and keeps the ready suggestion: nothing is generated again. (On a
+    // loaded machine a pass can lose reads and fail; it clears, and the pass
+    // after it rightly prepares afresh, so only a pass that follows a
+    // successful one is judged.)
+    std::optional<bool> leased; // how the last pass ended: with a lease, or cleared
+    observer->onTargetProcessChange = [&](std::optional<qint64> pid) { leased = pid.has_value(); };
+    bool afterASuccess = true;
+    bool judged = false;
+    const QDeadlineTimer deadline(15000);
+    for (size_t answered = 0; !judged && !deadline.hasExpired();) {
+        for (; answered < rig.generator->calls.size(); ++answered)
+            rig.generator->answer(answered, ReplyGenerationOutcome::suggestion(QStringLiteral("Thursday it is.")));
+        rig.settle();
+        const size_t calls = rig.generator->calls.size();
+        const bool wasReady = std::holds_alternative<ReplySessionMachine::Ready>(rig.coordinator->machine().phase());
+        leased.reset();
+        rig.scheduler.advance(ReplySurfaceObserver::sampleInterval);
+        ASSERT_TRUE(eventually([&] { return leased.has_value(); }, 10000)) << "a pass that never ended";
+        rig.settle();
+        if (*leased && afterASuccess) {
+            judged = true;
+            EXPECT_TRUE(wasReady);
+            EXPECT_EQ(rig.stage(), QStringLiteral("preparing:gmail-chrome-v1"));
+            EXPECT_EQ(rig.generator->calls.size(), calls);
+            EXPECT_TRUE(std::holds_alternative<ReplySessionMachine::Ready>(rig.coordinator->machine().phase()));
+        }
+        afterASuccess = *leased;
+    }
+    EXPECT_TRUE(judged) << "no two successful passes in a row; last stage: " << rig.stage().toStdString()
+                        << ", last capture stage: "
+                        << Support::UserDefaults::standard().object(Capture::lastCaptureStageKey).toString().toStdString();
+    observer.reset();
 }
 
 } // namespace
