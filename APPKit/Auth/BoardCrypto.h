@@ -80,15 +80,12 @@ std::optional<QString> seal(const T &value, const BoardKey &key, const QByteArra
         return sealBytes(encodeJSON(QJsonValue(value.toJson())), key, associatedData);
 }
 
+namespace detail {
 // `decode` maps a JSON value to std::optional<T>.
 template <typename T, typename Decode>
-OpenResult<T> inspectWith(const QString &sealedText, const BoardKey &key, Decode decode,
-                          const QByteArray &associatedData = {})
+OpenResult<T> decodePlaintext(const QByteArray &plaintext, Decode decode)
 {
-    const auto plaintext = openBytes(sealedText, key, associatedData);
-    if (!plaintext)
-        return {OpenStatus::unreadableCiphertext, std::nullopt};
-    const auto json = decodeJSON(*plaintext);
+    const auto json = decodeJSON(plaintext);
     if (!json)
         return {OpenStatus::incompatiblePayload, std::nullopt};
     std::optional<T> value = decode(*json);
@@ -97,12 +94,49 @@ OpenResult<T> inspectWith(const QString &sealedText, const BoardKey &key, Decode
     return {OpenStatus::opened, std::move(value)};
 }
 
-// T provides `static T fromJson(const QJsonValue &)` that throws DecodeError.
+// The value read straight from the text; nothing when the text or the value
+// needs QJsonDocument's reading (and the general path decides).
+template <typename T>
+std::optional<T> decodeTree(const QByteArray &plaintext)
+{
+    const std::optional<Support::Json::Tree> tree = Support::Json::Tree::parse(plaintext);
+    if (!tree)
+        return std::nullopt;
+    try {
+        return T::fromJson(tree->root());
+    } catch (const Support::Json::DecodeError &) {
+    } catch (const Support::Json::TreeNotHandled &) {
+    }
+    return std::nullopt;
+}
+} // namespace detail
+
+// `decode` maps a JSON value to std::optional<T>.
+template <typename T, typename Decode>
+OpenResult<T> inspectWith(const QString &sealedText, const BoardKey &key, Decode decode,
+                          const QByteArray &associatedData = {})
+{
+    const auto plaintext = openBytes(sealedText, key, associatedData);
+    if (!plaintext)
+        return {OpenStatus::unreadableCiphertext, std::nullopt};
+    return detail::decodePlaintext<T>(*plaintext, decode);
+}
+
+// T provides `static T fromJson(const QJsonValue &)` that throws DecodeError,
+// and may provide the same over a Support::Json::TreeValue for the common
+// case, read straight from the text.
 template <typename T>
 OpenResult<T> inspect(const QString &sealedText, const BoardKey &key, const QByteArray &associatedData = {})
 {
-    return inspectWith<T>(
-        sealedText, key, [](const QJsonValue &v) { return Support::Json::tryDecode<T>(v); }, associatedData);
+    const auto plaintext = openBytes(sealedText, key, associatedData);
+    if (!plaintext)
+        return {OpenStatus::unreadableCiphertext, std::nullopt};
+    if constexpr (requires(const Support::Json::TreeValue &v) { T::fromJson(v); }) {
+        if (std::optional<T> value = detail::decodeTree<T>(*plaintext))
+            return {OpenStatus::opened, std::move(value)};
+    }
+    return detail::decodePlaintext<T>(
+        *plaintext, [](const QJsonValue &v) { return Support::Json::tryDecode<T>(v); });
 }
 
 template <typename T>

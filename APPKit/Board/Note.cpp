@@ -128,10 +128,11 @@ QByteArray Note::toCompactJson() const
     return out;
 }
 
-Note Note::fromJson(const QJsonValue &value)
+template <typename Value>
+Note Note::read(const Value &value)
 {
     using namespace Support::Json;
-    const QJsonObject o = asObject(value);
+    const auto o = asObject(value);
     const QUuid id = requireUUID(o, kId);
     const QString text = requireString(o, kText);
     const QDateTime createdAt = requireDate(o, kCreatedAt);
@@ -144,9 +145,19 @@ Note Note::fromJson(const QJsonValue &value)
         kind = *known;
     }
     Note note(id, text, createdAt, pinned, kind, optionalString(o, kDetail), optionalString(o, kEventID));
-    if (const std::optional<QJsonObject> card = optionalObject(o, kCard))
+    if (const auto card = optionalObject(o, kCard))
         note.card = Cards::CardPayload::fromJson(*card);
     return note;
+}
+
+Note Note::fromJson(const QJsonValue &value)
+{
+    return read(value);
+}
+
+Note Note::fromJson(const Support::Json::TreeValue &value)
+{
+    return read(value);
 }
 
 bool operator==(const Note &a, const Note &b)

@@ -59,10 +59,14 @@ public:
     // false and "kind" as dictation; an unknown kind or an unreadable card
     // fails the row. Derived fields are taken as stored.
     static Note fromJson(const QJsonValue &value);
+    static Note fromJson(const Support::Json::TreeValue &value);
 
     friend bool operator==(const Note &a, const Note &b);
 
 private:
+    template <typename Value>
+    static Note read(const Value &value);
+
     QUuid m_id;
     QDateTime m_createdAt;
 };

@@ -162,12 +162,25 @@ QJsonObject NotesStore::Entry::toJson() const
     return o;
 }
 
-NotesStore::Entry NotesStore::Entry::fromJson(const QJsonValue &value)
+namespace {
+template <typename Value>
+NotesStore::Entry readEntry(const Value &value)
 {
     using namespace Support::Json;
-    const QJsonObject o = asObject(value);
-    return Entry{Note::fromJson(requireObject(o, kNote)), requireDate(o, kModifiedAt), requireBool(o, kDeleted),
-                 requireBool(o, kDirty)};
+    const auto o = asObject(value);
+    return NotesStore::Entry{Note::fromJson(requireObject(o, kNote)), requireDate(o, kModifiedAt),
+                             requireBool(o, kDeleted), requireBool(o, kDirty)};
+}
+} // namespace
+
+NotesStore::Entry NotesStore::Entry::fromJson(const QJsonValue &value)
+{
+    return readEntry(value);
+}
+
+NotesStore::Entry NotesStore::Entry::fromJson(const Support::Json::TreeValue &value)
+{
+    return readEntry(value);
 }
 
 // File system
@@ -262,6 +275,9 @@ void NotesStore::load()
         return;
     }
 
+    if (readPlainRows(*bytes))
+        return;
+
     QList<Element> elements;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
@@ -291,6 +307,33 @@ void NotesStore::load()
     }
     if (!readLegacyForm(elements))
         setAside();
+}
+
+bool NotesStore::readPlainRows(const QByteArray &bytes)
+{
+    using namespace Support::Json;
+    const std::optional<Tree> tree = Tree::parse(bytes);
+    if (!tree || !tree->root().isArray())
+        return false;
+    const TreeArray rows = tree->root().toArray();
+    QList<Entry> entries;
+    entries.reserve(rows.size());
+    try {
+        for (const TreeValue row : rows) {
+            if (!row.isObject() || !row.toObject().contains(kNote))
+                return false;
+            entries.append(Entry::fromJson(row));
+        }
+    } catch (const DecodeError &) {
+        return false;
+    } catch (const TreeNotHandled &) {
+        return false;
+    }
+    if (entries.isEmpty())
+        return false;
+    for (Entry &entry : entries)
+        appendEntry(std::move(entry));
+    return true;
 }
 
 void NotesStore::readCurrentForm(const QList<Element> &elements)

@@ -56,6 +56,7 @@ public:
         QJsonObject toJson() const;
         // Throws Support::Json::DecodeError unless all four members read.
         static Entry fromJson(const QJsonValue &value);
+        static Entry fromJson(const Support::Json::TreeValue &value);
         friend bool operator==(const Entry &, const Entry &) = default;
     };
 
@@ -223,6 +224,11 @@ private:
     };
 
     void load();
+    // The common case of load(): every element a row that decodes, read
+    // straight from the text. False, having added nothing, when the text
+    // needs QJsonDocument's reading or any element needs the general path
+    // (legacy form, unreadable or unknown rows).
+    bool readPlainRows(const QByteArray &bytes);
     void readCurrentForm(const QList<Element> &elements);
     bool readLegacyForm(const QList<Element> &elements);
     void setAside();

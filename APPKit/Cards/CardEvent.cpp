@@ -48,16 +48,18 @@ QJsonObject single(const QString &key, const QString &value)
 
 // The "data" object of an event whose data is optional: absent or null gives
 // no object, any other kind but an object fails.
-std::optional<QJsonObject> optionalData(const QJsonObject &event)
+template <typename Object>
+std::optional<Object> optionalData(const Object &event)
 {
     return Support::Json::optionalObject(event, kData);
 }
 
-CardEvent::Payload readPayload(const QString &type, const QJsonObject &event)
+template <typename Object>
+CardEvent::Payload readPayload(const QString &type, const Object &event)
 {
     using namespace Support::Json;
     if (type == Tag::created) {
-        const QJsonObject data = requireObject(event, kData);
+        const Object data = requireObject(event, kData);
         CardEvent::Created created;
         created.promise = requireString(data, QStringLiteral("promise"));
         created.dictation = optionalString(data, QStringLiteral("dictation"));
@@ -92,8 +94,41 @@ CardEvent::Payload readPayload(const QString &type, const QJsonObject &event)
         return CardEvent::Closed{};
     if (type == Tag::reopened)
         return CardEvent::Reopened{};
-    const QJsonValue data = event.value(kData);
-    return CardEvent::Unknown{type, data.isUndefined() ? JSONValue() : JSONValue::fromJson(data)};
+    if constexpr (std::is_same_v<Object, QJsonObject>) {
+        const QJsonValue data = event.value(kData);
+        return CardEvent::Unknown{type, data.isUndefined() ? JSONValue() : JSONValue::fromJson(data)};
+    } else {
+        throw Support::Json::TreeNotHandled();
+    }
+}
+
+template <typename Value>
+CardEvent::Actor readActor(const Value &value)
+{
+    using namespace Support::Json;
+    const auto o = asObject(value);
+    return {requireString(o, QStringLiteral("kind")), optionalString(o, QStringLiteral("detail"))};
+}
+
+template <typename Value>
+CardEvent::Detection readDetection(const Value &value)
+{
+    using namespace Support::Json;
+    const auto o = asObject(value);
+    return {requireNumber(o, QStringLiteral("confidence")), requireString(o, QStringLiteral("classifier")),
+            optionalString(o, QStringLiteral("kind"))};
+}
+
+template <typename Value>
+CardEvent readEvent(const Value &value)
+{
+    using namespace Support::Json;
+    const auto o = asObject(value);
+    const QUuid id = requireUUID(o, QStringLiteral("id"));
+    const QDateTime at = requireDate(o, QStringLiteral("at"));
+    const CardEvent::Actor actor = readActor(requireObject(o, QStringLiteral("actor")));
+    const QString type = requireString(o, QStringLiteral("type"));
+    return CardEvent{id, at, actor, readPayload(type, o)};
 }
 
 QJsonValue writeData(const CardEvent::Payload &payload)
@@ -230,9 +265,12 @@ QJsonObject CardEvent::Actor::toJson() const
 
 CardEvent::Actor CardEvent::Actor::fromJson(const QJsonValue &value)
 {
-    using namespace Support::Json;
-    const QJsonObject o = asObject(value);
-    return {requireString(o, QStringLiteral("kind")), optionalString(o, QStringLiteral("detail"))};
+    return readActor(value);
+}
+
+CardEvent::Actor CardEvent::Actor::fromJson(const Support::Json::TreeValue &value)
+{
+    return readActor(value);
 }
 
 bool operator==(const CardEvent::Actor &a, const CardEvent::Actor &b)
@@ -258,10 +296,12 @@ QJsonObject CardEvent::Detection::toJson() const
 
 CardEvent::Detection CardEvent::Detection::fromJson(const QJsonValue &value)
 {
-    using namespace Support::Json;
-    const QJsonObject o = asObject(value);
-    return {requireNumber(o, QStringLiteral("confidence")), requireString(o, QStringLiteral("classifier")),
-            optionalString(o, QStringLiteral("kind"))};
+    return readDetection(value);
+}
+
+CardEvent::Detection CardEvent::Detection::fromJson(const Support::Json::TreeValue &value)
+{
+    return readDetection(value);
 }
 
 bool operator==(const CardEvent::Detection &a, const CardEvent::Detection &b)
@@ -367,13 +407,12 @@ void CardEvent::writeCompactJson(QByteArray &out) const
 
 CardEvent CardEvent::fromJson(const QJsonValue &value)
 {
-    using namespace Support::Json;
-    const QJsonObject o = asObject(value);
-    const QUuid id = requireUUID(o, QStringLiteral("id"));
-    const QDateTime at = requireDate(o, QStringLiteral("at"));
-    const Actor actor = Actor::fromJson(requireObject(o, QStringLiteral("actor")));
-    const QString type = requireString(o, QStringLiteral("type"));
-    return CardEvent{id, at, actor, readPayload(type, o)};
+    return readEvent(value);
+}
+
+CardEvent CardEvent::fromJson(const Support::Json::TreeValue &value)
+{
+    return readEvent(value);
 }
 
 } // namespace Cards

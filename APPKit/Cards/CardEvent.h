@@ -34,6 +34,7 @@ struct CardEvent {
 
         QJsonObject toJson() const;
         static Actor fromJson(const QJsonValue &value); // throws DecodeError
+        static Actor fromJson(const Support::Json::TreeValue &value);
         friend bool operator==(const Actor &a, const Actor &b);
         size_t hash(size_t seed = 0) const;
     };
@@ -50,6 +51,7 @@ struct CardEvent {
 
         QJsonObject toJson() const;
         static Detection fromJson(const QJsonValue &value); // throws DecodeError
+        static Detection fromJson(const Support::Json::TreeValue &value);
         friend bool operator==(const Detection &a, const Detection &b);
         size_t hash(size_t seed = 0) const;
     };
@@ -136,6 +138,9 @@ struct CardEvent {
     // null or of the wrong kind, or when an id, date or unknown data does not
     // read. Unknown tags (compared case-sensitively) become `Unknown`.
     static CardEvent fromJson(const QJsonValue &value);
+    // The same over a parsed tree; throws Support::Json::TreeNotHandled for
+    // an unknown tag, whose data only a QJsonValue carries.
+    static CardEvent fromJson(const Support::Json::TreeValue &value);
 
     friend bool operator==(const CardEvent &, const CardEvent &) = default;
 };

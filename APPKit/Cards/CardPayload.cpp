@@ -51,9 +51,10 @@ QList<CardEvent> cutToWholeSeconds(QList<CardEvent> events)
     return events;
 }
 
-qint64 readVersion(const QJsonObject &o)
+template <typename Object>
+qint64 readVersion(const Object &o)
 {
-    const QJsonValue v = o.value(QStringLiteral("v"));
+    const auto v = o.value(QStringLiteral("v"));
     if (v.isUndefined() || v.isNull())
         throw Support::Json::DecodeError("\"v\": missing");
     double whole = 0;
@@ -200,16 +201,27 @@ void CardPayload::writeCompactJson(QByteArray &out) const
     out += '}';
 }
 
-CardPayload CardPayload::fromJson(const QJsonValue &value)
+template <typename Value>
+CardPayload CardPayload::read(const Value &value)
 {
-    const QJsonObject o = Support::Json::asObject(value);
+    const auto o = Support::Json::asObject(value);
     const qint64 v = readVersion(o);
-    const QJsonArray stored = Support::Json::requireArray(o, QStringLiteral("events"));
+    const auto stored = Support::Json::requireArray(o, QStringLiteral("events"));
     QList<CardEvent> events;
     events.reserve(stored.size());
-    for (const QJsonValue &event : stored)
+    for (const auto &event : stored)
         events.append(CardEvent::fromJson(event));
     return CardPayload(Stored{}, cutToWholeSeconds(std::move(events)), v);
+}
+
+CardPayload CardPayload::fromJson(const QJsonValue &value)
+{
+    return read(value);
+}
+
+CardPayload CardPayload::fromJson(const Support::Json::TreeValue &value)
+{
+    return read(value);
 }
 
 } // namespace Cards

@@ -55,12 +55,15 @@ public:
     void writeCompactJson(QByteArray &out) const;
     // Throws Support::Json::DecodeError. Keeps the stored version and order.
     static CardPayload fromJson(const QJsonValue &value);
+    static CardPayload fromJson(const Support::Json::TreeValue &value);
 
     friend bool operator==(const CardPayload &, const CardPayload &) = default;
 
 private:
     struct Stored {};
     CardPayload(Stored, QList<CardEvent> events, qint64 v) : m_v(v), m_events(std::move(events)) {}
+    template <typename Value>
+    static CardPayload read(const Value &value);
 
     qint64 m_v = currentVersion;
     QList<CardEvent> m_events;

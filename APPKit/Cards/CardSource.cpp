@@ -43,10 +43,12 @@ QJsonObject CardSource::toJson() const
     return o;
 }
 
-CardSource CardSource::fromJson(const QJsonValue &value)
+namespace {
+template <typename Value>
+CardSource readSource(const Value &value)
 {
     using namespace Support::Json;
-    const QJsonObject o = asObject(value);
+    const auto o = asObject(value);
     CardSource source;
     source.appName = requireString(o, QStringLiteral("appName"));
     source.bundleID = optionalString(o, QStringLiteral("bundleID"));
@@ -65,6 +67,17 @@ CardSource CardSource::fromJson(const QJsonValue &value)
     source.capturedAt = requireDate(o, QStringLiteral("capturedAt"));
     source.hasText = requireBool(o, QStringLiteral("hasText"));
     return source;
+}
+} // namespace
+
+CardSource CardSource::fromJson(const QJsonValue &value)
+{
+    return readSource(value);
+}
+
+CardSource CardSource::fromJson(const Support::Json::TreeValue &value)
+{
+    return readSource(value);
 }
 
 bool operator==(const CardSource &a, const CardSource &b)

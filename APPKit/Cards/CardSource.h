@@ -2,6 +2,8 @@
 // Where a card was captured: the application, its window and conversation,
 // a link back, and whether the surrounding text was kept (in its own file).
 
+#include "APPKit/Support/JsonTree.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -31,6 +33,7 @@ struct CardSource {
     // Throws Support::Json::DecodeError; `appName`, `capturedAt` and
     // `hasText` are required; a `deepLink` must read as a URL.
     static CardSource fromJson(const QJsonValue &value);
+    static CardSource fromJson(const Support::Json::TreeValue &value);
 
     friend bool operator==(const CardSource &a, const CardSource &b);
     size_t hash(size_t seed = 0) const;

@@ -108,12 +108,25 @@ QJsonObject DueDate::toJson() const
     return o;
 }
 
-DueDate DueDate::fromJson(const QJsonValue &value)
+namespace {
+template <typename Value>
+DueDate readDueDate(const Value &value)
 {
     using namespace Support::Json;
-    const QJsonObject o = asObject(value);
+    const auto o = asObject(value);
     return DueDate{requireString(o, QStringLiteral("date")), optionalString(o, QStringLiteral("time")),
                    requireString(o, QStringLiteral("timeZone"))};
+}
+} // namespace
+
+DueDate DueDate::fromJson(const QJsonValue &value)
+{
+    return readDueDate(value);
+}
+
+DueDate DueDate::fromJson(const Support::Json::TreeValue &value)
+{
+    return readDueDate(value);
 }
 
 bool operator==(const DueDate &a, const DueDate &b)

@@ -4,6 +4,7 @@
 // `resolve` interprets them.
 
 #include "APPKit/Support/Calendar.h"
+#include "APPKit/Support/JsonTree.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -35,6 +36,7 @@ struct DueDate {
     QJsonObject toJson() const;
     // Throws Support::Json::DecodeError; `date` and `timeZone` are required.
     static DueDate fromJson(const QJsonValue &value);
+    static DueDate fromJson(const Support::Json::TreeValue &value);
 
     friend bool operator==(const DueDate &a, const DueDate &b);
     size_t hash(size_t seed = 0) const;

@@ -162,11 +162,18 @@ QJsonValue present(const QJsonObject &o, const QString &key)
         return QJsonValue(QJsonValue::Undefined);
     return *it;
 }
-} // namespace
 
-std::optional<QString> optionalString(const QJsonObject &o, const QString &key)
+TreeValue present(const TreeObject &o, const QString &key)
 {
-    const QJsonValue v = present(o, key);
+    const TreeValue v = o.value(key);
+    return v.isNull() ? TreeValue() : v;
+}
+
+// The readers below, once for QJsonObject and once for TreeObject.
+template <typename Object>
+auto readString(const Object &o, const QString &key) -> std::optional<QString>
+{
+    const auto v = present(o, key);
     if (v.isUndefined())
         return std::nullopt;
     if (!v.isString())
@@ -174,17 +181,10 @@ std::optional<QString> optionalString(const QJsonObject &o, const QString &key)
     return v.toString();
 }
 
-QString requireString(const QJsonObject &o, const QString &key)
+template <typename Object>
+std::optional<double> readNumber(const Object &o, const QString &key)
 {
-    auto v = optionalString(o, key);
-    if (!v)
-        fail(key, "missing");
-    return *v;
-}
-
-std::optional<double> optionalNumber(const QJsonObject &o, const QString &key)
-{
-    const QJsonValue v = present(o, key);
+    const auto v = present(o, key);
     if (v.isUndefined())
         return std::nullopt;
     if (!v.isDouble())
@@ -192,17 +192,10 @@ std::optional<double> optionalNumber(const QJsonObject &o, const QString &key)
     return v.toDouble();
 }
 
-double requireNumber(const QJsonObject &o, const QString &key)
+template <typename Object>
+std::optional<qint64> readInteger(const Object &o, const QString &key)
 {
-    auto v = optionalNumber(o, key);
-    if (!v)
-        fail(key, "missing");
-    return *v;
-}
-
-std::optional<qint64> optionalInteger(const QJsonObject &o, const QString &key)
-{
-    auto v = optionalNumber(o, key);
+    auto v = readNumber(o, key);
     if (!v)
         return std::nullopt;
     double ip;
@@ -211,17 +204,10 @@ std::optional<qint64> optionalInteger(const QJsonObject &o, const QString &key)
     return qint64(*v);
 }
 
-qint64 requireInteger(const QJsonObject &o, const QString &key)
+template <typename Object>
+std::optional<bool> readBool(const Object &o, const QString &key)
 {
-    auto v = optionalInteger(o, key);
-    if (!v)
-        fail(key, "missing");
-    return *v;
-}
-
-std::optional<bool> optionalBool(const QJsonObject &o, const QString &key)
-{
-    const QJsonValue v = present(o, key);
+    const auto v = present(o, key);
     if (v.isUndefined())
         return std::nullopt;
     if (!v.isBool())
@@ -229,17 +215,10 @@ std::optional<bool> optionalBool(const QJsonObject &o, const QString &key)
     return v.toBool();
 }
 
-bool requireBool(const QJsonObject &o, const QString &key)
+template <typename Object>
+std::optional<QDateTime> readDate(const Object &o, const QString &key)
 {
-    auto v = optionalBool(o, key);
-    if (!v)
-        fail(key, "missing");
-    return *v;
-}
-
-std::optional<QDateTime> optionalDate(const QJsonObject &o, const QString &key)
-{
-    auto s = optionalString(o, key);
+    auto s = readString(o, key);
     if (!s)
         return std::nullopt;
     auto d = parseDate(*s);
@@ -248,17 +227,10 @@ std::optional<QDateTime> optionalDate(const QJsonObject &o, const QString &key)
     return d;
 }
 
-QDateTime requireDate(const QJsonObject &o, const QString &key)
+template <typename Object>
+std::optional<QUuid> readUUID(const Object &o, const QString &key)
 {
-    auto v = optionalDate(o, key);
-    if (!v)
-        fail(key, "missing");
-    return *v;
-}
-
-std::optional<QUuid> optionalUUID(const QJsonObject &o, const QString &key)
-{
-    auto s = optionalString(o, key);
+    auto s = readString(o, key);
     if (!s)
         return std::nullopt;
     auto id = parseUUID(*s);
@@ -267,17 +239,10 @@ std::optional<QUuid> optionalUUID(const QJsonObject &o, const QString &key)
     return id;
 }
 
-QUuid requireUUID(const QJsonObject &o, const QString &key)
+template <typename Object>
+std::optional<Object> readObject(const Object &o, const QString &key)
 {
-    auto v = optionalUUID(o, key);
-    if (!v)
-        fail(key, "missing");
-    return *v;
-}
-
-std::optional<QJsonObject> optionalObject(const QJsonObject &o, const QString &key)
-{
-    const QJsonValue v = present(o, key);
+    const auto v = present(o, key);
     if (v.isUndefined())
         return std::nullopt;
     if (!v.isObject())
@@ -285,17 +250,10 @@ std::optional<QJsonObject> optionalObject(const QJsonObject &o, const QString &k
     return v.toObject();
 }
 
-QJsonObject requireObject(const QJsonObject &o, const QString &key)
+template <typename Object>
+auto readArray(const Object &o, const QString &key) -> std::optional<decltype(present(o, key).toArray())>
 {
-    auto v = optionalObject(o, key);
-    if (!v)
-        fail(key, "missing");
-    return *v;
-}
-
-std::optional<QJsonArray> optionalArray(const QJsonObject &o, const QString &key)
-{
-    const QJsonValue v = present(o, key);
+    const auto v = present(o, key);
     if (v.isUndefined())
         return std::nullopt;
     if (!v.isArray())
@@ -303,15 +261,46 @@ std::optional<QJsonArray> optionalArray(const QJsonObject &o, const QString &key
     return v.toArray();
 }
 
-QJsonArray requireArray(const QJsonObject &o, const QString &key)
+template <typename T>
+T required(std::optional<T> &&v, const QString &key)
 {
-    auto v = optionalArray(o, key);
     if (!v)
         fail(key, "missing");
-    return *v;
+    return std::move(*v);
 }
+} // namespace
+
+#define CRAYONED_JSON_READERS(Object, Array)                                                                        \
+    std::optional<QString> optionalString(const Object &o, const QString &key) { return readString(o, key); }      \
+    QString requireString(const Object &o, const QString &key) { return required(readString(o, key), key); }       \
+    std::optional<double> optionalNumber(const Object &o, const QString &key) { return readNumber(o, key); }       \
+    double requireNumber(const Object &o, const QString &key) { return required(readNumber(o, key), key); }        \
+    std::optional<qint64> optionalInteger(const Object &o, const QString &key) { return readInteger(o, key); }     \
+    qint64 requireInteger(const Object &o, const QString &key) { return required(readInteger(o, key), key); }      \
+    std::optional<bool> optionalBool(const Object &o, const QString &key) { return readBool(o, key); }             \
+    bool requireBool(const Object &o, const QString &key) { return required(readBool(o, key), key); }              \
+    std::optional<QDateTime> optionalDate(const Object &o, const QString &key) { return readDate(o, key); }        \
+    QDateTime requireDate(const Object &o, const QString &key) { return required(readDate(o, key), key); }         \
+    std::optional<QUuid> optionalUUID(const Object &o, const QString &key) { return readUUID(o, key); }            \
+    QUuid requireUUID(const Object &o, const QString &key) { return required(readUUID(o, key), key); }             \
+    std::optional<Object> optionalObject(const Object &o, const QString &key) { return readObject(o, key); }       \
+    Object requireObject(const Object &o, const QString &key) { return required(readObject(o, key), key); }        \
+    std::optional<Array> optionalArray(const Object &o, const QString &key) { return readArray(o, key); }          \
+    Array requireArray(const Object &o, const QString &key) { return required(readArray(o, key), key); }
+
+CRAYONED_JSON_READERS(QJsonObject, QJsonArray)
+CRAYONED_JSON_READERS(TreeObject, TreeArray)
+
+#undef CRAYONED_JSON_READERS
 
 QJsonObject asObject(const QJsonValue &v)
+{
+    if (!v.isObject())
+        throw DecodeError("expected an object");
+    return v.toObject();
+}
+
+TreeObject asObject(const TreeValue &v)
 {
     if (!v.isObject())
         throw DecodeError("expected an object");

@@ -6,6 +6,8 @@
 // record boundary and turn it into their own failure value. No exception
 // leaves a decoder.
 
+#include "APPKit/Support/JsonTree.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -54,6 +56,25 @@ std::optional<QJsonObject> optionalObject(const QJsonObject &o, const QString &k
 QJsonArray requireArray(const QJsonObject &o, const QString &key);
 std::optional<QJsonArray> optionalArray(const QJsonObject &o, const QString &key);
 QJsonObject asObject(const QJsonValue &v); // throws unless an object
+
+// The same readers over a tree parsed straight from the text (JsonTree.h).
+QString requireString(const TreeObject &o, const QString &key);
+std::optional<QString> optionalString(const TreeObject &o, const QString &key);
+double requireNumber(const TreeObject &o, const QString &key);
+std::optional<double> optionalNumber(const TreeObject &o, const QString &key);
+qint64 requireInteger(const TreeObject &o, const QString &key);
+std::optional<qint64> optionalInteger(const TreeObject &o, const QString &key);
+bool requireBool(const TreeObject &o, const QString &key);
+std::optional<bool> optionalBool(const TreeObject &o, const QString &key);
+QDateTime requireDate(const TreeObject &o, const QString &key);
+std::optional<QDateTime> optionalDate(const TreeObject &o, const QString &key);
+QUuid requireUUID(const TreeObject &o, const QString &key);
+std::optional<QUuid> optionalUUID(const TreeObject &o, const QString &key);
+TreeObject requireObject(const TreeObject &o, const QString &key);
+std::optional<TreeObject> optionalObject(const TreeObject &o, const QString &key);
+TreeArray requireArray(const TreeObject &o, const QString &key);
+std::optional<TreeArray> optionalArray(const TreeObject &o, const QString &key);
+TreeObject asObject(const TreeValue &v);
 
 // Writers: absent optionals are left out.
 inline void put(QJsonObject &o, const QString &key, const std::optional<QString> &v) {

@@ -136,54 +136,68 @@ TEST(Note, RowsWithoutAUsableLogHaveNoCardAndIgnoreRefresh)
     }
 }
 
+namespace {
+
+const QDateTime awkwardAt(QDate(2026, 3, 5), QTime(14, 7, 9), Qt::UTC);
+
+const QString awkwardTexts[] = {
+    QStringLiteral("plain"),
+    QString(),
+    QStringLiteral("quote \" backslash \\ slash / del \x7f"),
+    QStringLiteral("tab\tnew\nline\r bell \x07 nul-free"),
+    QStringLiteral("Straße, café, 東京, emoji 🙂"),
+    QString(QChar(0xD83D)) + QStringLiteral(" lone surrogate"),
+    QStringLiteral("\u2028 line separator \uFEFF bom"),
+};
+
+// A row of each kind and a card with an event of every kind, all carrying the text.
+QList<Note> awkwardRows(const QString &text)
+{
+    const QDateTime &at = awkwardAt;
+    Cards::CardSource source;
+    source.appName = text;
+    source.windowTitle = text;
+    source.deepLink = QUrl(QStringLiteral("imessage://open?x=1"));
+    source.capturedAt = at;
+    source.hasText = true;
+    const QList<CardEvent> events{
+        CardEvent{QUuid::createUuid(), at, CardEvent::Actor::mac(),
+                  CardEvent::Created{text, text, QUuid::createUuid(), source,
+                                     CardEvent::Detection{0.93, text, text}}},
+        CardEvent{QUuid::createUuid(), at.addSecs(1), CardEvent::Actor::system(),
+                  CardEvent::Created{text, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+        CardEvent{QUuid::createUuid(), at.addSecs(2), CardEvent::Actor::channel(text), CardEvent::NextActionSet{text}},
+        CardEvent{QUuid::createUuid(), at.addSecs(3), CardEvent::Actor::system(), CardEvent::NextActionSet{}},
+        CardEvent{QUuid::createUuid(), at.addSecs(4), CardEvent::Actor::system(),
+                  CardEvent::DueSet{Cards::DueDate{QStringLiteral("2026-03-20"), text, QStringLiteral("Europe/Berlin")}}},
+        CardEvent{QUuid::createUuid(), at.addSecs(5), CardEvent::Actor::system(), CardEvent::DueSet{}},
+        CardEvent{QUuid::createUuid(), at.addSecs(6), CardEvent::Actor::system(), CardEvent::HoldPlaced{text}},
+        CardEvent{QUuid::createUuid(), at.addSecs(7), CardEvent::Actor::system(), CardEvent::HoldRemoved{text}},
+        CardEvent{QUuid::createUuid(), at.addSecs(8), CardEvent::Actor::system(), CardEvent::HandedOff{text}},
+        CardEvent{QUuid::createUuid(), at.addSecs(9), CardEvent::Actor::system(), CardEvent::SourceVisited{text}},
+        CardEvent{QUuid::createUuid(), at.addSecs(10), CardEvent::Actor::system(), CardEvent::Closed{}},
+        CardEvent{QUuid::createUuid(), at.addSecs(11), CardEvent::Actor::system(), CardEvent::Reopened{}},
+        CardEvent{QUuid::createUuid(), at.addSecs(12), CardEvent::Actor::system(),
+                  CardEvent::Unknown{text, Cards::JSONValue::parse(R"({"b":[1,2.5,-0,1e300,null,true],"a":"x\u0001"})")}},
+        CardEvent{QUuid::createUuid(), at.addSecs(13), CardEvent::Actor::system(), CardEvent::Unknown{text, {}}},
+    };
+    return {
+        Note(QUuid::createUuid(), text, at, false, Note::Kind::dictation),
+        Note(QUuid::createUuid(), text, at, true, Note::Kind::link, text, text),
+        Note::fromCard(QUuid::createUuid(), CardPayload(events), at),
+    };
+}
+
+} // namespace
+
 // Rows are written to the board file and into sealed boxes by a writer of
 // their own; its bytes must be those of the JSON writer for every kind of
 // row, event and text.
 TEST(Note, CompactTextIsTheJSONWritersBytes)
 {
-    const QDateTime at(QDate(2026, 3, 5), QTime(14, 7, 9), Qt::UTC);
-    const QString texts[] = {
-        QStringLiteral("plain"),
-        QString(),
-        QStringLiteral("quote \" backslash \\ slash / del \x7f"),
-        QStringLiteral("tab\tnew\nline\r bell \x07 nul-free"),
-        QStringLiteral("Straße, café, 東京, emoji 🙂"),
-        QString(QChar(0xD83D)) + QStringLiteral(" lone surrogate"),
-        QStringLiteral("\u2028 line separator \uFEFF bom"),
-    };
-    for (const QString &text : texts) {
-        Cards::CardSource source;
-        source.appName = text;
-        source.windowTitle = text;
-        source.deepLink = QUrl(QStringLiteral("imessage://open?x=1"));
-        source.capturedAt = at;
-        source.hasText = true;
-        const QList<CardEvent> events{
-            CardEvent{QUuid::createUuid(), at, CardEvent::Actor::mac(),
-                      CardEvent::Created{text, text, QUuid::createUuid(), source,
-                                         CardEvent::Detection{0.93, text, text}}},
-            CardEvent{QUuid::createUuid(), at.addSecs(1), CardEvent::Actor::system(),
-                      CardEvent::Created{text, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
-            CardEvent{QUuid::createUuid(), at.addSecs(2), CardEvent::Actor::channel(text), CardEvent::NextActionSet{text}},
-            CardEvent{QUuid::createUuid(), at.addSecs(3), CardEvent::Actor::system(), CardEvent::NextActionSet{}},
-            CardEvent{QUuid::createUuid(), at.addSecs(4), CardEvent::Actor::system(),
-                      CardEvent::DueSet{Cards::DueDate{QStringLiteral("2026-03-20"), text, QStringLiteral("Europe/Berlin")}}},
-            CardEvent{QUuid::createUuid(), at.addSecs(5), CardEvent::Actor::system(), CardEvent::DueSet{}},
-            CardEvent{QUuid::createUuid(), at.addSecs(6), CardEvent::Actor::system(), CardEvent::HoldPlaced{text}},
-            CardEvent{QUuid::createUuid(), at.addSecs(7), CardEvent::Actor::system(), CardEvent::HoldRemoved{text}},
-            CardEvent{QUuid::createUuid(), at.addSecs(8), CardEvent::Actor::system(), CardEvent::HandedOff{text}},
-            CardEvent{QUuid::createUuid(), at.addSecs(9), CardEvent::Actor::system(), CardEvent::SourceVisited{text}},
-            CardEvent{QUuid::createUuid(), at.addSecs(10), CardEvent::Actor::system(), CardEvent::Closed{}},
-            CardEvent{QUuid::createUuid(), at.addSecs(11), CardEvent::Actor::system(), CardEvent::Reopened{}},
-            CardEvent{QUuid::createUuid(), at.addSecs(12), CardEvent::Actor::system(),
-                      CardEvent::Unknown{text, Cards::JSONValue::parse(R"({"b":[1,2.5,-0,1e300,null,true],"a":"x\u0001"})")}},
-            CardEvent{QUuid::createUuid(), at.addSecs(13), CardEvent::Actor::system(), CardEvent::Unknown{text, {}}},
-        };
-        const Note rows[] = {
-            Note(QUuid::createUuid(), text, at, false, Note::Kind::dictation),
-            Note(QUuid::createUuid(), text, at, true, Note::Kind::link, text, text),
-            Note::fromCard(QUuid::createUuid(), CardPayload(events), at),
-        };
+    const QDateTime &at = awkwardAt;
+    for (const QString &text : awkwardTexts) {
+        const QList<Note> rows = awkwardRows(text);
         for (const Note &row : rows) {
             EXPECT_EQ(row.toCompactJson(), QJsonDocument(row.toJson()).toJson(QJsonDocument::Compact))
                 << qPrintable(text);
@@ -198,4 +212,62 @@ TEST(Note, CompactTextIsTheJSONWritersBytes)
             at);
         EXPECT_EQ(row.toCompactJson(), QJsonDocument(row.toJson()).toJson(QJsonDocument::Compact)) << confidence;
     }
+}
+
+// The board file and opened sync rows are read straight from their text when
+// it is plain JSON; the rows must be those QJsonDocument's reading gives, to
+// the byte when written again.
+TEST(Note, RowsReadStraightFromTheTextAreTheRowsQtsReaderGives)
+{
+    using Support::Json::Tree;
+    const auto check = [](const Note &row, int &readStraight) {
+        const QByteArray text = row.toCompactJson();
+        std::optional<Note> viaQt;
+        try {
+            viaQt = Note::fromJson(QJsonDocument::fromJson(text).object());
+        } catch (const Support::Json::DecodeError &) {
+        }
+        const std::optional<Tree> tree = Tree::parse(text);
+        if (!tree)
+            return; // left to QJsonDocument
+        if (!viaQt) {
+            EXPECT_THROW(Note::fromJson(tree->root()), Support::Json::DecodeError) << text.constData();
+            return;
+        }
+        const Note straight = Note::fromJson(tree->root());
+        EXPECT_EQ(straight, *viaQt);
+        EXPECT_EQ(straight.toCompactJson(), viaQt->toCompactJson());
+        ++readStraight;
+    };
+    int readStraight = 0;
+    for (const QString &text : awkwardTexts) {
+        SCOPED_TRACE(qPrintable(text));
+        const QList<Note> rows = awkwardRows(text);
+        ASSERT_EQ(rows.size(), 3);
+        check(rows.at(0), readStraight);
+        check(rows.at(1), readStraight);
+        // Events of unknown kinds keep their data as only QJsonValue carries it.
+        const QList<CardEvent> &events = rows.at(2).card->events();
+        if (const std::optional<Tree> tree = Tree::parse(rows.at(2).toCompactJson())) {
+            EXPECT_THROW(Note::fromJson(tree->root()), Support::Json::TreeNotHandled);
+        }
+        QList<CardEvent> known;
+        std::copy_if(events.begin(), events.end(), std::back_inserter(known),
+                     [](const CardEvent &e) { return !e.payload.as<CardEvent::Unknown>(); });
+        check(Note::fromCard(rows.at(2).id(), CardPayload(known), awkwardAt), readStraight);
+    }
+    EXPECT_EQ(readStraight, 18) << "every text but the lone surrogate is plain";
+
+    for (const double confidence : {0.0, -0.0, 1.0, 0.1, 1e-7, 123456789.125, 1e21, 5e-324, std::nan("")}) {
+        SCOPED_TRACE(confidence);
+        check(Note::fromCard(QUuid::createUuid(),
+                             CardPayload({CardEvent{QUuid::createUuid(), awkwardAt, CardEvent::Actor::mac(),
+                                                    CardEvent::Created{QStringLiteral("p"), std::nullopt, std::nullopt,
+                                                                       std::nullopt,
+                                                                       CardEvent::Detection{confidence, QStringLiteral("c"),
+                                                                                            std::nullopt}}}}),
+                             awkwardAt),
+              readStraight);
+    }
+    EXPECT_EQ(readStraight, 25) << "all confidences but a subnormal and NaN (which no reader takes)";
 }
