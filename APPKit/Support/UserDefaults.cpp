@@ -164,6 +164,13 @@ std::optional<double> UserDefaults::doubleValue(const QString &key) const
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
     QMutexLocker lock(&m_mutex);
+    // Writing what the file already holds would only cost a synced save:
+    // diagnostic stages are written on every pass and mostly repeat.
+    if (m_settings->contains(key)) {
+        const QVariant stored = m_settings->value(key);
+        if (stored.typeId() == value.typeId() && stored == value)
+            return;
+    }
     m_settings->setValue(key, value);
     m_settings->sync();
 }

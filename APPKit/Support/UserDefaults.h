@@ -49,7 +49,8 @@ public:
     // The value when it is a number.
     std::optional<double> doubleValue(const QString &key) const;
 
-    // Writes at once (the file is replaced atomically).
+    // Writes at once (the file is replaced atomically); a value equal to the
+    // stored one (same type) writes nothing.
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,6 +67,30 @@ TEST(UserDefaults, UnreadableFileIsCopiedAsideBeforeAnyWrite)
     QFile copy(dir.filePath(aside.first()));
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), QByteArray("{ not json"));
+}
+
+TEST(UserDefaults, AnEqualValueWritesNothingButAnotherTypeDoes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("vellum.json");
+    Support::UserDefaults store(path);
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    store.setValue("stage", QStringLiteral("ready"));
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    store.setValue("stage", QStringLiteral("ready"));
+    EXPECT_EQ(inode(), first); // each save replaces the file, so no save happened
+
+    store.setValue("stage", QStringLiteral("preparing"));
+    EXPECT_NE(inode(), first);
+    store.setValue("count", 1);
+    const ino_t second = inode();
+    store.setValue("count", 1.0);
+    EXPECT_NE(inode(), second);
+    EXPECT_EQ(Support::UserDefaults(path).object("stage").toString(), QStringLiteral("preparing"));
 }
 
 TEST(AnalyticsCollectionPreference, AbsentMeansOn)
