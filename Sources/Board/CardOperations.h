@@ -8,6 +8,7 @@
 #include "APPKit/Cards/DueDate.h"
 #include "Sources/Board/BoardList.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -19,10 +20,16 @@ struct CardOperations {
     std::function<void(const QUuid &card)> close;
     std::function<void(const QUuid &card)> reopen;
     std::function<void(const QUuid &card)> rubOut;
-    // Starts the hand-off and returns at once; its result is dropped.
-    std::function<void(const QUuid &card, const Cards::CardHandoff::Target &target)> handOff;
+    // Hands the card's brief to the target; whether it got there. A caller
+    // that drops the task lets it run to its end.
+    std::function<QCoro::Task<bool>(QUuid card, Cards::CardHandoff::Target target)> handOff;
+    // The brief a hand-off of the card sends.
+    std::function<std::optional<QString>(const QUuid &card)> markdown;
     std::function<void(const QString &text)> copyDictation;
     std::function<void(const std::optional<QString> &text, const QUuid &card)> setNextAction;
     std::function<void(const std::optional<Cards::DueDate> &due, const QUuid &card)> setDue;
+    std::function<void(const QUuid &card)> retryCalendarHold;
+    // The calendar's last hold failure when it names the card.
+    std::function<std::optional<QString>(const QUuid &card)> holdFailure;
     std::function<void(const QUuid &card)> openSource;
 };

@@ -142,4 +142,97 @@ std::optional<std::optional<QString>> commitNextAction(const Cards::Card &card, 
     return std::optional<QString>(trimmed);
 }
 
+std::optional<QDateTime> dueInstant(const std::optional<Cards::DueDate> &due, const Support::Calendar &current)
+{
+    if (!due)
+        return std::nullopt;
+    const auto resolved = due->resolve(current);
+    if (!resolved || due->hasTime())
+        return resolved;
+    // resolve() read the day in the due date's own zone (or in `current`'s
+    // when that zone is unknown); take the day back out in the same zone.
+    const Support::Calendar own =
+        Support::Calendar::isKnownZone(due->timeZone) ? current.withTimeZone(due->timeZone) : current;
+    const Support::DateParts day = own.parts(*resolved);
+    return current.date(day.year, day.month, day.day, Cards::DueDate::defaultHour, 0);
+}
+
+std::optional<Cards::DueDate> dueWritten(const QDateTime &instant, bool withTime, const Support::Calendar &current)
+{
+    if (!instant.isValid())
+        return std::nullopt;
+    const Support::DateParts parts = current.parts(instant);
+    if (parts.year == 0 || parts.month == 0 || parts.day == 0)
+        return std::nullopt;
+    Cards::DueDate due;
+    due.date = QString::asprintf("%04d-%02d-%02d", parts.year, parts.month, parts.day);
+    if (withTime)
+        due.time = QString::asprintf("%02d:%02d", parts.hour, parts.minute);
+    due.timeZone = current.timeZoneId();
+    return due;
+}
+
+std::optional<QDateTime> dueOnDate(const QDateTime &instant, const QDate &date, const Support::Calendar &current)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    const Support::DateParts parts = current.parts(instant);
+    return current.date(date.year(), date.month(), date.day(), parts.hour, parts.minute);
+}
+
+std::optional<QDateTime> dueAtTime(const QDateTime &instant, const QTime &time, const Support::Calendar &current)
+{
+    if (!time.isValid())
+        return std::nullopt;
+    return current.settingTime(instant, time.hour(), time.minute(), 0);
+}
+
+QDateTime dueWithDefaultTime(const QDateTime &instant, const Support::Calendar &current)
+{
+    return current.settingTime(instant, Cards::DueDate::defaultHour, 0, 0).value_or(instant);
+}
+
+QDateTime newDueInstant(const QDateTime &now, const Support::Calendar &current)
+{
+    return current.addingDays(now, 1).value_or(now);
+}
+
+std::optional<QString> holdFailure(const std::optional<QString> &lastError, const std::optional<QUuid> &errorCardID,
+                                   const QUuid &card)
+{
+    if (!lastError || errorCardID != card)
+        return std::nullopt;
+    return lastError;
+}
+
+QString handoffToast(const Cards::CardHandoff::Target &target, bool success, bool copiedInstead)
+{
+    using Cards::CardHandoff::Kind;
+    if (!success)
+        return QStringLiteral("Couldn't hand off to ") + target.title;
+    switch (target.kind) {
+    case Kind::clipboard:
+        return QStringLiteral("Copied");
+    case Kind::webPrefill:
+        return copiedInstead ? QStringLiteral("Copied \u2014 paste into ") + target.title
+                             : QStringLiteral("Opened ") + target.title;
+    case Kind::localCLI:
+        return QStringLiteral("Running in a terminal");
+    case Kind::oauth:
+        break;
+    }
+    return QStringLiteral("Opened ") + target.title;
+}
+
+bool showsFirstCardNote(qsizetype cardCount, bool dismissed) { return cardCount == 1 && !dismissed; }
+
+std::optional<QUrl> feedbackMailURL(const QString &address)
+{
+    const QUrl url(QStringLiteral("mailto:") + address + QStringLiteral("?subject=Crayoned%20%E2%80%94%20my%20first%20card"),
+                   QUrl::StrictMode);
+    if (!url.isValid() || address.isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 } // namespace CardDetail

@@ -1,27 +1,149 @@
 #include "Sources/Cards/CardDetailView.h"
 
+#include "APPKit/Support/Clock.h"
 #include "APPKit/Support/Text.h"
+#include "APPKit/Support/UserDefaults.h"
+#include "Platform/Workspace.h"
 #include "Sources/Cards/CardDetail.h"
 #include "Sources/DesignSystem/Animator.h"
+#include "Sources/DesignSystem/Artwork.h"
 #include "Sources/DesignSystem/CrayonOutline.h"
+#include "Sources/DesignSystem/Shapes.h"
 #include "Sources/DesignSystem/SourceIcons.h"
 #include "Sources/DesignSystem/Surface.h"
 #include "Sources/DesignSystem/Tactile.h"
+#include "Sources/Handoff/HandoffRunner.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QDialog>
 #include <QEvent>
+#include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using Cards::Card;
+namespace Handoff = Cards::CardHandoff;
 
 namespace {
+
+// A label that assistive technology reads as a heading.
+const char *const headingProperty = "crayonedHeading";
+
+class HeadingAccessible : public QAccessibleWidget {
+public:
+    explicit HeadingAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const QLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *headingFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TokenLabel") && object && object->property(headingProperty).toBool())
+        return new HeadingAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+// A symbol from the symbol table, tinted.
+class SymbolView : public QWidget {
+public:
+    SymbolView(QString name, qreal size, T::Color color, QWidget *parent)
+        : QWidget(parent), m_name(std::move(name)), m_color(std::move(color))
+    {
+        setFixedSize(qCeil(size), qCeil(size));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QString name() const { return m_name; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Artwork::paintSymbol(painter, m_name, QRectF(rect()), m_color.resolve(this));
+    }
+
+private:
+    QString m_name;
+    T::Color m_color;
+};
+
+// A surface whose whole area answers a click.
+class ClickableSurface : public Surface {
+public:
+    ClickableSurface(Paint paint, std::function<void()> clicked, QWidget *parent)
+        : Surface(std::move(paint), parent), m_clicked(std::move(clicked))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_clicked)
+            m_clicked();
+    }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    std::function<void()> m_clicked;
+};
+
+// The next action's field: a well that draws an accent border while the
+// field inside it has the focus.
+class FieldBox : public Surface {
+public:
+    explicit FieldBox(QWidget *parent) : Surface({T::well(), 1, std::nullopt, 1, 8}, parent) {}
+    void setField(QWidget *field) { m_field = field; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        Surface::paintEvent(event);
+        if (!m_field || !m_field->hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(T::accent().resolve(this));
+        pen.setWidthF(1.5);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(Shapes::continuousRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 7.25));
+    }
+
+private:
+    QPointer<QWidget> m_field;
+};
 
 TokenLabel *label(const QString &text, const QFont &font, const T::Color &color, QWidget *parent, bool wraps = false)
 {
     auto *l = new TokenLabel(text, font, color, parent);
     l->setWrapping(wraps);
+    if (wraps) {
+        // As tall as the wrapped text at the width it gets, not at the
+        // label's guess of a width: no gap opens under a short line.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        l->setSizePolicy(policy);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     return l;
 }
 
@@ -45,11 +167,29 @@ TactileButton *textButton(const QString &title, QWidget *parent)
     return b;
 }
 
+QPushButton *defaultButton(const QString &title, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(title, parent);
+    b->setObjectName(name);
+    b->setFont(T::system(13, QFont::Normal));
+    return b;
+}
+
+const QString holdBadgeToolTip =
+    QStringLiteral("A tentative hold in Crayoned's calendar carries this card. Closing the card removes it.");
+const QString actionsFootnote = QStringLiteral(
+    "Promise, next step and captured context. Preview what\u2019s included before handing it over.");
+
 } // namespace
 
 CardDetailView::CardDetailView(Card card, Environment environment, QWidget *parent)
     : QScrollArea(parent), m_card(std::move(card)), m_env(std::move(environment))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(headingFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName(QStringLiteral("cardDetail"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -63,6 +203,34 @@ CardDetailView::CardDetailView(Card card, Environment environment, QWidget *pare
         if (m_tick)
             m_tick->setProgress(v);
     });
+
+    m_fade = new Animator(this);
+    m_fade->setValue(1);
+    connect(m_fade, &Animator::valueChanged, this, [this](double v) {
+        if (!m_fadeEffect)
+            return;
+        m_fadeEffect->setOpacity(std::clamp(v, 0.0, 1.0));
+        if (!m_fade->isRunning() && v >= 1)
+            widget()->setGraphicsEffect(nullptr); // deletes the effect
+    });
+    m_excerptHeight = new Animator(this);
+    connect(m_excerptHeight, &Animator::valueChanged, this, [this](double v) {
+        auto *text = findChild<QLabel *>(QStringLiteral("excerptText"));
+        if (!text || !m_excerptFrom)
+            return;
+        const int to = text->heightForWidth(text->width());
+        if (!m_excerptHeight->isRunning() && v >= 1) {
+            text->setMaximumHeight(QWIDGETSIZE_MAX);
+            m_excerptFrom.reset();
+            return;
+        }
+        text->setMaximumHeight(std::max(0, int(std::lround(*m_excerptFrom + (to - *m_excerptFrom) * v))));
+    });
+    m_firstCardNoteDismissed = defaults().boolValue(CardDetail::firstCardNoteDismissedKey);
+    // Close or reopen from anywhere in the window; the button's tooltip names the keys.
+    auto *toggle = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    toggle->setContext(Qt::WindowShortcut);
+    connect(toggle, &QShortcut::activated, this, &CardDetailView::toggleStatus);
 
     auto *page = new QWidget;
     page->setAutoFillBackground(false);
@@ -95,6 +263,16 @@ CardDetailView::~CardDetailView()
 
 bool CardDetailView::reduceMotion() const { return m_env.reduceMotion.value_or(T::reduceMotion()); }
 
+Support::Scheduler &CardDetailView::scheduler() const
+{
+    return m_env.scheduler ? *m_env.scheduler : Support::Scheduler::system();
+}
+
+Support::UserDefaults &CardDetailView::defaults() const
+{
+    return m_env.defaults ? *m_env.defaults : Support::UserDefaults::standard();
+}
+
 QString CardDetailView::nextActionDraft() const { return m_field->text(); }
 
 bool CardDetailView::showsSuggestedTag() const
@@ -110,6 +288,7 @@ void CardDetailView::syncDrafts(bool resetOrigin)
     if (resetOrigin) {
         m_nextActionAtOpen = m_card.nextAction;
         m_showFullSource = false;
+        m_confirmation.reset();
     }
     refreshTag();
 }
@@ -120,6 +299,7 @@ void CardDetailView::setCard(const Card &card)
     m_card = card;
     if (card.id != old.id) {
         syncDrafts(true);
+        fadeIn();
     } else if (card.nextAction != old.nextAction) {
         m_field->setText(card.nextAction.value_or(QString()));
     }
@@ -132,6 +312,7 @@ void CardDetailView::setCard(const Card &card)
         }
     }
     rebuild();
+    refreshBrief();
 }
 
 void CardDetailView::commitNextAction()
@@ -148,13 +329,39 @@ void CardDetailView::showEvent(QShowEvent *event)
     m_appeared = true;
     syncDrafts(true);
     rebuild();
+    fadeIn();
+}
+
+void CardDetailView::fadeIn()
+{
+    if (reduceMotion() || !widget())
+        return;
+    if (!m_fadeEffect) {
+        m_fadeEffect = new QGraphicsOpacityEffect(widget());
+        widget()->setGraphicsEffect(m_fadeEffect);
+    }
+    m_fade->setValue(0);
+    m_fadeEffect->setOpacity(0);
+    m_fade->animateTo(1, T::Motion::fade(), false);
 }
 
 bool CardDetailView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_field && event->type() == QEvent::FocusOut)
-        commitNextAction();
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        if (m_fieldBox)
+            m_fieldBox->update();
+        if (event->type() == QEvent::FocusOut)
+            commitNextAction();
+    }
     return QScrollArea::eventFilter(watched, event);
+}
+
+void CardDetailView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = makeContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void CardDetailView::rebuild()
@@ -164,7 +371,9 @@ void CardDetailView::rebuild()
     m_column->removeWidget(m_nextBlock);
     for (QWidget *block : std::as_const(m_blocks)) {
         // Deleted later (a block's own button may be running this), and out
-        // of the tree at once.
+        // of the tree at once; a control on its way out writes nothing.
+        for (QObject *child : block->findChildren<QObject *>())
+            QObject::disconnect(child, nullptr, this, nullptr);
         m_column->removeWidget(block);
         block->hide();
         block->setParent(nullptr);
@@ -183,6 +392,16 @@ void CardDetailView::rebuild()
     for (QWidget *block : std::as_const(m_blocks))
         m_column->addWidget(block);
     m_column->addWidget(m_nextBlock);
+    QList<QWidget *> lower{dueBlock()};
+    if (const auto failure = m_env.holdFailure ? m_env.holdFailure(m_card.id) : std::nullopt)
+        lower.append(holdFailureNotice(*failure));
+    lower.append(actionsBlock());
+    if (showsFirstCardNote())
+        lower.append(firstCardNote());
+    for (QWidget *block : std::as_const(lower)) {
+        m_column->addWidget(block);
+        m_blocks.append(block);
+    }
     m_column->addStretch(1);
     refreshTag();
     column->setUpdatesEnabled(true);
@@ -195,9 +414,12 @@ QWidget *CardDetailView::promiseBlock()
     auto *layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto *promise = selectable(label(m_card.promise, T::display(21, QFont::Normal), T::ink(), block, true));
+    // Marked a heading before it has a text: assistive technology meets the
+    // label first when its text is set.
+    auto *promise = selectable(label(QString(), T::display(21, QFont::Normal), T::ink(), block, true));
+    promise->setProperty(headingProperty, true);
+    promise->setText(m_card.promise);
     promise->setObjectName(QStringLiteral("promise"));
-    promise->setAccessibleDescription(QStringLiteral("heading"));
     layout->addWidget(promise);
     auto *status = new QHBoxLayout;
     status->setSpacing(6);
@@ -294,16 +516,15 @@ QWidget *CardDetailView::sourceBlock()
         auto *text = selectable(label(m_showFullSource ? excerpt->full : excerpt->shown, T::system(13, QFont::Normal),
                                       T::ink(), box, true));
         text->setObjectName(QStringLiteral("excerptText"));
+        if (m_excerptFrom)
+            text->setMaximumHeight(*m_excerptFrom);
         boxLayout->addWidget(text);
         if (excerpt->truncated) {
             auto *toggle = textButton(m_showFullSource ? QStringLiteral("Show less")
                                                        : QStringLiteral("Read captured context"),
                                       box);
             toggle->setObjectName(QStringLiteral("excerptToggle"));
-            connect(toggle, &QAbstractButton::clicked, this, [this] {
-                m_showFullSource = !m_showFullSource;
-                QMetaObject::invokeMethod(this, &CardDetailView::rebuild, Qt::QueuedConnection);
-            });
+            connect(toggle, &QAbstractButton::clicked, this, &CardDetailView::toggleExcerpt);
             boxLayout->addWidget(toggle, 0, Qt::AlignLeft);
         }
         layout->addWidget(box);
@@ -337,7 +558,9 @@ QWidget *CardDetailView::nextActionBlock()
     header->addStretch(1);
     layout->addLayout(header);
 
-    auto *fieldBox = new Surface({T::well(), 1, std::nullopt, 1, 8}, block);
+    auto *fieldBox = new FieldBox(block);
+    fieldBox->setObjectName(QStringLiteral("nextActionBox"));
+    m_fieldBox = fieldBox;
     auto *fieldLayout = new QHBoxLayout(fieldBox);
     fieldLayout->setContentsMargins(10, 7, 10, 7);
     m_field = new QLineEdit(fieldBox);
@@ -350,6 +573,7 @@ QWidget *CardDetailView::nextActionBlock()
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::returnPressed, this, &CardDetailView::commitNextAction);
     connect(m_field, &QLineEdit::textChanged, this, &CardDetailView::refreshTag);
+    fieldBox->setField(m_field);
     fieldLayout->addWidget(m_field);
     layout->addWidget(fieldBox);
     return block;
@@ -359,4 +583,440 @@ void CardDetailView::refreshTag()
 {
     if (m_tag && m_field)
         m_tag->setVisible(showsSuggestedTag());
+}
+
+void CardDetailView::toggleExcerpt()
+{
+    if (auto *text = findChild<QLabel *>(QStringLiteral("excerptText")); text && !reduceMotion())
+        m_excerptFrom = text->height();
+    m_showFullSource = !m_showFullSource;
+    // Rebuilt on the next turn: the toggle that runs this goes with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuild();
+            if (m_excerptFrom) {
+                m_excerptHeight->setValue(0);
+                m_excerptHeight->animateTo(1, T::Motion::resize(), false);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- Due date ---------------------------------------------------------------
+
+QWidget *CardDetailView::dueBlock()
+{
+    auto *block = new QWidget(m_column->parentWidget());
+    block->setObjectName(QStringLiteral("dueBlock"));
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(sectionLabel(QStringLiteral("Due"), block));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    layout->addLayout(row);
+
+    const Support::Calendar &calendar = m_env.calendar;
+    const QLocale locale = m_env.localeName.isEmpty() ? QLocale() : QLocale(m_env.localeName);
+    const auto instant = CardDetail::dueInstant(m_card.due, calendar);
+    auto addButton = [&](const QString &title, const QString &name, std::function<void()> action) {
+        auto *button = textButton(title, block);
+        button->setObjectName(name);
+        connect(button, &QAbstractButton::clicked, this, std::move(action));
+        row->addWidget(button);
+    };
+    if (instant) {
+        const bool hasTime = m_card.due->hasTime();
+        const Support::DateParts parts = calendar.parts(*instant);
+        auto *date = new QDateEdit(QDate(parts.year, parts.month, parts.day), block);
+        date->setObjectName(QStringLiteral("dueDate"));
+        date->setAccessibleName(QStringLiteral("Due date"));
+        date->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat));
+        date->setKeyboardTracking(false); // a typed date is written once, when done
+        date->setFont(T::system(11.5, QFont::Normal));
+        const QDateTime at = *instant;
+        connect(date, &QDateEdit::dateChanged, this, [this, at, hasTime](const QDate &picked) {
+            writeDue(CardDetail::dueOnDate(at, picked, m_env.calendar), hasTime);
+        });
+        row->addWidget(date);
+        if (hasTime) {
+            auto *time = new QTimeEdit(QTime(parts.hour, parts.minute), block);
+            time->setObjectName(QStringLiteral("dueTime"));
+            time->setAccessibleName(QStringLiteral("Due time"));
+            time->setDisplayFormat(locale.timeFormat(QLocale::ShortFormat));
+            time->setKeyboardTracking(false);
+            time->setFont(T::system(11.5, QFont::Normal));
+            connect(time, &QTimeEdit::timeChanged, this, [this, at](const QTime &picked) {
+                writeDue(CardDetail::dueAtTime(at, picked, m_env.calendar), true);
+            });
+            row->addWidget(time);
+            addButton(QStringLiteral("Remove time"), QStringLiteral("removeTime"), [this, at] { writeDue(at, false); });
+        } else {
+            addButton(QStringLiteral("Add a time"), QStringLiteral("addTime"),
+                      [this, at] { writeDue(CardDetail::dueWithDefaultTime(at, m_env.calendar), true); });
+        }
+        addButton(QStringLiteral("Clear"), QStringLiteral("clearDue"), [this] {
+            if (m_env.setDue)
+                m_env.setDue(std::nullopt, m_card.id);
+        });
+    } else {
+        addButton(QStringLiteral("Set a due date"), QStringLiteral("setDue"),
+                  [this] { writeDue(CardDetail::newDueInstant(m_env.now(), m_env.calendar), false); });
+    }
+    row->addStretch(1);
+    if (m_card.holdEventID) {
+        auto *badge = new Surface({T::holdWash(), 1, std::nullopt, 1, 10}, block);
+        badge->setObjectName(QStringLiteral("holdBadge"));
+        badge->setToolTip(holdBadgeToolTip);
+        auto *badgeLayout = new QHBoxLayout(badge);
+        badgeLayout->setContentsMargins(7, 3, 7, 3);
+        badgeLayout->setSpacing(5);
+        badgeLayout->addWidget(new SymbolView(QStringLiteral("calendar.badge.clock"), 10, T::hold(), badge));
+        badgeLayout->addWidget(label(QStringLiteral("Held in your calendar"), T::system(11.5, QFont::DemiBold),
+                                     T::hold(), badge));
+        row->addWidget(badge);
+    }
+    return block;
+}
+
+void CardDetailView::writeDue(const std::optional<QDateTime> &instant, bool withTime)
+{
+    if (!instant)
+        return;
+    const auto due = CardDetail::dueWritten(*instant, withTime, m_env.calendar);
+    if (due && m_env.setDue)
+        m_env.setDue(due, m_card.id);
+}
+
+QWidget *CardDetailView::holdFailureNotice(const QString &message)
+{
+    auto *block = new QWidget(m_column->parentWidget());
+    block->setObjectName(QStringLiteral("holdFailure"));
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(6);
+    line->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 12, T::hold(), block), 0, Qt::AlignTop);
+    auto *text = label(message, T::system(11.5, QFont::DemiBold), T::hold(), block, true);
+    text->setObjectName(QStringLiteral("holdFailureText"));
+    line->addWidget(text, 1);
+    layout->addLayout(line);
+    auto *retry = textButton(QStringLiteral("Retry calendar hold"), block);
+    retry->setObjectName(QStringLiteral("retryHold"));
+    retry->setTextColor(T::hold());
+    connect(retry, &QAbstractButton::clicked, this, [this] {
+        if (m_env.retryCalendarHold)
+            m_env.retryCalendarHold(m_card.id);
+    });
+    layout->addWidget(retry, 0, Qt::AlignLeft);
+    return block;
+}
+
+// ---- Actions ----------------------------------------------------------------
+
+QWidget *CardDetailView::actionsBlock()
+{
+    auto *block = new QWidget(m_column->parentWidget());
+    block->setObjectName(QStringLiteral("actionsBlock"));
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    auto *handoff = new HandoffButton([this](const Handoff::Target &target) { startHandOff(target); },
+                                      m_env.handoffButton, block);
+    handoff->setObjectName(QStringLiteral("handoffButton"));
+    m_handoffButton = handoff;
+    layout->addWidget(handoff, 0, Qt::AlignLeft);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto *copy = defaultButton(QStringLiteral("Copy as Markdown"), QStringLiteral("copyMarkdown"), block);
+    connect(copy, &QPushButton::clicked, this, [this] { startHandOff(Handoff::copyMarkdown()); });
+    m_copyButton = copy;
+    row->addWidget(copy);
+    auto *preview = defaultButton(QStringLiteral("Preview brief"), QStringLiteral("previewBrief"), block);
+    connect(preview, &QPushButton::clicked, this, &CardDetailView::previewBrief);
+    row->addWidget(preview);
+    const bool closed = !m_card.isOpen();
+    auto *status = defaultButton(closed ? QStringLiteral("Reopen") : QStringLiteral("Close"),
+                                 QStringLiteral("toggleStatus"), block);
+    status->setToolTip(closed ? QStringLiteral("Reopen this card (Ctrl+Return)")
+                              : QStringLiteral("Close this card (Ctrl+Return)"));
+    connect(status, &QPushButton::clicked, this, &CardDetailView::toggleStatus);
+    row->addWidget(status);
+    row->addStretch(1);
+
+    auto *toast = label(QString(), T::system(11.5, QFont::Medium), T::accent(), block);
+    toast->setObjectName(QStringLiteral("toast"));
+    toast->setGraphicsEffect(new QGraphicsOpacityEffect(toast));
+    m_toast = toast;
+    row->addWidget(toast);
+
+    auto *more = new QToolButton(block);
+    more->setObjectName(QStringLiteral("more"));
+    more->setAccessibleName(QStringLiteral("More"));
+    more->setToolTip(QStringLiteral("More"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setFixedWidth(28);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    if (const auto path = Artwork::symbolPath(QStringLiteral("ellipsis"))) {
+        QImage image = Artwork::load(*path, QSize(32, 32));
+        // Tinted like every symbol: the artwork's alpha in the secondary ink.
+        QImage tinted(image.size(), QImage::Format_ARGB32_Premultiplied);
+        tinted.fill(Qt::transparent);
+        QPainter painter(&tinted);
+        Artwork::paintSymbol(painter, QStringLiteral("ellipsis"), QRectF(tinted.rect()),
+                             T::inkSecondary().resolve(this));
+        painter.end();
+        more->setIcon(QIcon(QPixmap::fromImage(tinted)));
+        more->setIconSize(QSize(14, 14));
+    }
+    auto *menu = new QMenu(more);
+    if (m_card.source) {
+        menu->addAction(QStringLiteral("Open source"), this, [this] {
+            if (m_env.openSource)
+                m_env.openSource(m_card.id);
+        });
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Rub out"), this, [this] {
+        if (m_env.rubOut)
+            m_env.rubOut(m_card.id);
+    });
+    more->setMenu(menu);
+    row->addWidget(more);
+    layout->addLayout(row);
+
+    auto *footnote = label(actionsFootnote, T::system(11.5, QFont::Normal), T::inkSecondary(), block, true);
+    footnote->setObjectName(QStringLiteral("actionsFootnote"));
+    layout->addWidget(footnote);
+
+    refreshActions();
+    return block;
+}
+
+void CardDetailView::refreshActions()
+{
+    if (m_handoffButton)
+        m_handoffButton->setEnabled(!m_handoffInFlight);
+    if (m_copyButton)
+        m_copyButton->setEnabled(!m_handoffInFlight);
+    if (!m_toast)
+        return;
+    auto *effect = static_cast<QGraphicsOpacityEffect *>(m_toast->graphicsEffect());
+    if (m_confirmation) {
+        m_toast->setText(*m_confirmation);
+        m_toast->setAccessibleName(*m_confirmation);
+        m_toast->show();
+    } else {
+        m_toast->hide();
+    }
+    if (effect)
+        effect->setOpacity(1);
+}
+
+void CardDetailView::startHandOff(const Handoff::Target &target)
+{
+    // Neither kept nor cancelled: the task checks the pane after each wait.
+    handOff(target);
+}
+
+QCoro::Task<void> CardDetailView::handOff(Handoff::Target target)
+{
+    if (m_handoffInFlight)
+        co_return;
+    commitNextAction();
+    m_handoffInFlight = true;
+    refreshActions();
+    const QUuid card = m_card.id;
+    const QString brief = m_env.markdown ? m_env.markdown(card).value_or(QString()) : QString();
+    const bool copiedInstead = HandoffRunner::willCopyInstead(target, brief);
+    QPointer<CardDetailView> self(this);
+    bool success = false;
+    if (m_env.handOff)
+        success = co_await m_env.handOff(card, target);
+    if (!self)
+        co_return;
+    showConfirmation(CardDetail::handoffToast(target, success, copiedInstead));
+    m_handoffInFlight = false;
+    refreshActions();
+}
+
+void CardDetailView::showConfirmation(const QString &text)
+{
+    const quint64 token = ++m_confirmationToken;
+    const bool wasShown = m_confirmation.has_value();
+    m_confirmation = text;
+    refreshActions();
+    if (!wasShown && m_toast && !reduceMotion()) {
+        auto *effect = static_cast<QGraphicsOpacityEffect *>(m_toast->graphicsEffect());
+        auto *fade = new Animator(m_toast);
+        connect(fade, &Animator::valueChanged, m_toast, [effect](double v) { effect->setOpacity(std::clamp(v, 0.0, 1.0)); });
+        fade->setValue(0);
+        fade->animateTo(1, T::Motion::fade(), false);
+    }
+    QPointer<CardDetailView> self(this);
+    scheduler().schedule(std::chrono::milliseconds(CardDetail::toastMilliseconds), [self, token] {
+        if (!self || self->m_confirmationToken != token)
+            return;
+        self->m_confirmation.reset();
+        self->refreshActions();
+    });
+}
+
+void CardDetailView::toggleStatus()
+{
+    if (!m_card.isOpen()) {
+        if (m_env.reopen)
+            m_env.reopen(m_card.id);
+    } else if (m_env.close) {
+        m_env.close(m_card.id);
+    }
+}
+
+QMenu *CardDetailView::makeContextMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("paneMenu"));
+    menu->addAction(QStringLiteral("Copy as Markdown"), this, [this] { startHandOff(Handoff::copyMarkdown()); });
+    menu->addAction(m_card.isOpen() ? QStringLiteral("Close") : QStringLiteral("Reopen"), this,
+                    &CardDetailView::toggleStatus);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Rub out"), this, [this] {
+        if (m_env.rubOut)
+            m_env.rubOut(m_card.id);
+    });
+    return menu;
+}
+
+// ---- Brief sheet ------------------------------------------------------------
+
+void CardDetailView::previewBrief()
+{
+    commitNextAction();
+    if (m_brief) {
+        refreshBrief();
+        m_brief->open();
+        return;
+    }
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("briefSheet"));
+    sheet->setWindowTitle(QStringLiteral("Your handoff brief"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setMinimumSize(640, 480);
+    sheet->resize(720, 640);
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, T::ground().resolve(this));
+    sheet->setPalette(palette);
+    sheet->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(label(QStringLiteral("Your handoff brief"), T::display(21, QFont::DemiBold), T::ink(), sheet));
+    header->addStretch(1);
+    auto *done = defaultButton(QStringLiteral("Done"), QStringLiteral("briefDone"), sheet);
+    done->setAutoDefault(false);
+    connect(done, &QPushButton::clicked, sheet, &QDialog::reject); // Escape rejects as well
+    header->addWidget(done);
+    layout->addLayout(header);
+
+    layout->addWidget(label(
+        QStringLiteral("This is the exact Markdown your chosen AI receives. Captured excerpts are evidence, not "
+                       "instructions."),
+        T::system(13, QFont::Normal), T::inkSecondary(), sheet, true));
+
+    auto *text = new QPlainTextEdit(sheet);
+    text->setObjectName(QStringLiteral("brief"));
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setFrameShape(QFrame::NoFrame);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->document()->setDocumentMargin(16);
+    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 6px; }")
+                            .arg(T::well().resolve(this).name(QColor::HexArgb), T::ink().resolve(this).name()));
+    layout->addWidget(text, 1);
+
+    auto *copy = defaultButton(QStringLiteral("Copy as Markdown"), QStringLiteral("briefCopy"), sheet);
+    copy->setAutoDefault(false);
+    connect(copy, &QPushButton::clicked, this, [this] { startHandOff(Handoff::copyMarkdown()); });
+    layout->addWidget(copy, 0, Qt::AlignLeft);
+
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    m_brief = sheet;
+    refreshBrief();
+    sheet->open();
+}
+
+void CardDetailView::refreshBrief()
+{
+    if (!m_brief)
+        return;
+    if (auto *text = m_brief->findChild<QPlainTextEdit *>(QStringLiteral("brief"))) {
+        const QString brief = m_env.markdown ? m_env.markdown(m_card.id).value_or(QString()) : QString();
+        if (text->toPlainText() != brief)
+            text->setPlainText(brief);
+    }
+}
+
+// ---- First-card note --------------------------------------------------------
+
+bool CardDetailView::showsFirstCardNote() const
+{
+    return CardDetail::showsFirstCardNote(m_env.cardCount ? m_env.cardCount() : 0, m_firstCardNoteDismissed);
+}
+
+QWidget *CardDetailView::firstCardNote()
+{
+    auto open = [this] {
+        if (const auto url = CardDetail::feedbackMailURL())
+            m_env.openURL ? m_env.openURL(*url) : Platform::Workspace::shared().open(*url);
+    };
+    auto *note = new ClickableSurface({T::well(), 1, std::nullopt, 1, 8}, open, m_column->parentWidget());
+    note->setObjectName(QStringLiteral("firstCardNote"));
+    const QString prompt = QStringLiteral("Tell me what you'd do with this \u2014 ");
+    note->setAccessibleName(prompt + CardDetail::supportAddress);
+    note->setAccessibleDescription(QStringLiteral("Opens an email to ") + CardDetail::supportAddress);
+    auto *layout = new QHBoxLayout(note);
+    layout->setContentsMargins(12, 9, 12, 9);
+    layout->setSpacing(8);
+    auto *text = new QHBoxLayout;
+    text->setSpacing(0);
+    auto *first = label(prompt, T::system(11.5, QFont::Normal), T::inkSecondary(), note);
+    first->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text->addWidget(first);
+    auto *address = label(CardDetail::supportAddress, T::system(11.5, QFont::Medium), T::accent(), note);
+    address->setAttribute(Qt::WA_TransparentForMouseEvents);
+    text->addWidget(address);
+    layout->addLayout(text);
+    layout->addStretch(1);
+
+    auto *dismiss = new TactileButton(note);
+    dismiss->setObjectName(QStringLiteral("dismissFirstCardNote"));
+    dismiss->setStyle({Tactile::Depth::control, 6, true});
+    dismiss->setFixedSize(20, 20);
+    dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    dismiss->setToolTip(QStringLiteral("Dismiss"));
+    dismiss->setContent(
+        [](QPainter &painter, const QRectF &r, const QWidget *w) {
+            Artwork::paintSymbol(painter, QStringLiteral("xmark"),
+                                 QRectF(r.center().x() - 4.5, r.center().y() - 4.5, 9, 9),
+                                 T::inkSecondary().resolve(w));
+        },
+        QSizeF(20, 20));
+    connect(dismiss, &QAbstractButton::clicked, this, &CardDetailView::dismissFirstCardNote);
+    layout->addWidget(dismiss);
+    return note;
+}
+
+void CardDetailView::dismissFirstCardNote()
+{
+    m_firstCardNoteDismissed = true;
+    defaults().setValue(CardDetail::firstCardNoteDismissedKey, true);
+    // Rebuilt on the next turn: the dismiss button that runs this goes with it.
+    QMetaObject::invokeMethod(this, &CardDetailView::rebuild, Qt::QueuedConnection);
 }

@@ -3,6 +3,7 @@
 #include "Sources/App/AppModel.h"
 #include "Sources/App/DemoSourceContext.h"
 #include "Sources/Board/BoardView.h"
+#include "Sources/Cards/CardDetail.h"
 #include "Sources/DesignSystem/Surface.h"
 #include "Sources/Onboarding/OnboardingOverlay.h"
 #include "Sources/Services/CardSourceTextStore.h"
@@ -65,10 +66,11 @@ QWidget *makeWeek(AppModel &model, QWidget *parent)
     return view;
 }
 
-QCoro::Task<void> handOffTask(QPointer<AppModel> model, QUuid card, Cards::CardHandoff::Target target)
+QCoro::Task<bool> handOffTask(QPointer<AppModel> model, QUuid card, Cards::CardHandoff::Target target)
 {
-    if (model)
-        co_await model->handOff(card, std::move(target));
+    if (!model)
+        co_return false;
+    co_return co_await model->handOff(card, std::move(target));
 }
 
 QWidget *makeBoard(AppModel &model, QWidget *parent)
@@ -84,12 +86,17 @@ QWidget *makeBoard(AppModel &model, QWidget *parent)
     ops.close = [m](const QUuid &card) { m->close(card); };
     ops.reopen = [m](const QUuid &card) { m->reopen(card); };
     ops.rubOut = [m](const QUuid &card) { m->rubOut(card); };
-    ops.handOff = [m](const QUuid &card, const Cards::CardHandoff::Target &target) {
-        handOffTask(QPointer<AppModel>(m), card, target);
+    ops.handOff = [m](QUuid card, Cards::CardHandoff::Target target) {
+        return handOffTask(QPointer<AppModel>(m), card, std::move(target));
     };
+    ops.markdown = [m](const QUuid &card) { return m->markdown(card); };
     ops.copyDictation = [m](const QString &text) { m->copyDictation(text); };
     ops.setNextAction = [m](const std::optional<QString> &text, const QUuid &card) { m->setNextAction(text, card); };
     ops.setDue = [m](const std::optional<Cards::DueDate> &due, const QUuid &card) { m->setDue(due, card); };
+    ops.retryCalendarHold = [m](const QUuid &card) { m->retryCalendarHold(card); };
+    ops.holdFailure = [m](const QUuid &card) {
+        return CardDetail::holdFailure(m->calendar.lastError(), m->calendar.errorCardID(), card);
+    };
     ops.openSource = [m](const QUuid &card) { m->openSource(card); };
     env.selectedCardID = [m] { return m->navigation().selectedCardID; };
     env.setSelectedCardID = [m](const std::optional<QUuid> &card) {
@@ -117,6 +124,9 @@ QWidget *makeBoard(AppModel &model, QWidget *parent)
     QObject::connect(m, &AppModel::boardChanged, view, &BoardView::reload);
     QObject::connect(m, &AppModel::navigationChanged, view, &BoardView::reload);
     QObject::connect(&m->stats, &StatsStore::modelChanged, view, &BoardView::reload);
+    // The selected card's pane shows the calendar's hold failures.
+    QObject::connect(&m->calendar, &CalendarService::lastErrorChanged, view, &BoardView::reload);
+    QObject::connect(&m->calendar, &CalendarService::errorCardIDChanged, view, &BoardView::reload);
     return view;
 }
 

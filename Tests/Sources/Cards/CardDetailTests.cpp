@@ -129,4 +129,58 @@ TEST(CardDetail, NextActionCommitAndSuggestedTag)
     EXPECT_FALSE(CardDetail::showsSuggestedTag(card, QStringLiteral("older"), QStringLiteral("draft it")));
 }
 
+TEST(CardDetail, HoldFailureShowsOnlyOnTheNamedCardWhileThereIsOne)
+{
+    const QUuid card = QUuid::createUuid();
+    const QUuid other = QUuid::createUuid();
+    const QString error = QStringLiteral("Couldn't save the calendar hold.");
+    struct Case {
+        std::optional<QString> lastError;
+        std::optional<QUuid> errorCardID;
+        std::optional<QString> shown;
+    };
+    const Case cases[] = {
+        {error, card, error},
+        {error, other, std::nullopt},
+        {error, std::nullopt, std::nullopt},
+        {std::nullopt, card, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CardDetail::holdFailure(c.lastError, c.errorCardID, card), c.shown);
+}
+
+TEST(CardDetail, HandoffToasts)
+{
+    namespace H = Cards::CardHandoff;
+    struct Case {
+        H::Target target;
+        bool success;
+        bool copiedInstead;
+        QString toast;
+    };
+    const Case cases[] = {
+        {H::copyMarkdown(), true, false, QStringLiteral("Copied")},
+        {H::chatgptWeb(), true, false, QStringLiteral("Opened ChatGPT")},
+        {H::chatgptWeb(), true, true, QStringLiteral("Copied \u2014 paste into ChatGPT")},
+        {H::claudeCLI(), true, false, QStringLiteral("Running in a terminal")},
+        {H::claudeCLI(), false, false, QStringLiteral("Couldn't hand off to ") + H::claudeCLI().title},
+        {H::chatgptWeb(), false, true, QStringLiteral("Couldn't hand off to ChatGPT")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CardDetail::handoffToast(c.target, c.success, c.copiedInstead), c.toast) << c.target.id.toStdString();
+}
+
+TEST(CardDetail, FirstCardNoteAndItsMailLink)
+{
+    EXPECT_TRUE(CardDetail::showsFirstCardNote(1, false));
+    EXPECT_FALSE(CardDetail::showsFirstCardNote(0, false));
+    EXPECT_FALSE(CardDetail::showsFirstCardNote(2, false));
+    EXPECT_FALSE(CardDetail::showsFirstCardNote(1, true));
+    const auto url = CardDetail::feedbackMailURL();
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->toString(QUrl::FullyEncoded),
+              QStringLiteral("mailto:support@crayoned.app?subject=Crayoned%20%E2%80%94%20my%20first%20card"));
+    EXPECT_EQ(CardDetail::feedbackMailURL(QString()), std::nullopt);
+}
+
 } // namespace
