@@ -24,6 +24,10 @@ TokenLabel::TokenLabel(const QString &text, const QFont &font, T::Color color, Q
     setTextFormat(Qt::PlainText);
     setText(text);
     setFont(font);
+    // Drawn in the role its colour is set on. Left unset, the role follows
+    // the parent's background: inside a button it becomes ButtonText and the
+    // label draws in the style's black.
+    setForegroundRole(QPalette::WindowText);
     applyColor();
 }
 

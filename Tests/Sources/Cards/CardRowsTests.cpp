@@ -164,7 +164,7 @@ TEST(CardRowWidget, ClosingWhileShownDrawsTheTickAndMenuCallsActions)
 
 // The due line gives way to a narrow column: a long next action is cut with
 // an ellipsis instead of widening the row past the list.
-TEST(CardRowWidget, ALongDueLineNeverWidensTheRow)
+TEST(CardRowWidget, DueLineWidthAndTextColours)
 {
     Card c = card(QStringLiteral("ping Leo"));
     c.nextAction = QStringLiteral("draft the note about the quarterly numbers and send it round ").repeated(4);
@@ -173,6 +173,19 @@ TEST(CardRowWidget, ALongDueLineNeverWidensTheRow)
     row.resize(300, row.heightForWidth(300));
     row.QWidget::show();
     EXPECT_LE(row.childrenRect().right(), row.width());
+
+    // The source line and the status draw in the secondary ink, not in the
+    // button text colour of the row they sit in.
+    CardSource source;
+    source.appName = QStringLiteral("Slack");
+    source.capturedAt = now;
+    c.source = source;
+    row.setCard(c, CardUrgency::later, false);
+    const auto labels = row.findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 2);
+    for (QLabel *label : labels)
+        EXPECT_EQ(label->palette().color(label->foregroundRole()), T::inkSecondary().resolve(label))
+            << label->text().toStdString();
 }
 
 TEST(NoteRow, BadgesMenuAndCopyLink)
