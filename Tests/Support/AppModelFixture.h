@@ -60,7 +60,8 @@ public:
         if (startError)
             co_return *startError;
         m_stream = std::make_shared<Capture::TranscriptEventStream>();
-        co_return m_stream;
+        std::shared_ptr<Capture::TranscriptEventStream> stream = m_stream; // co_return moves what it is given
+        co_return stream;
     }
     void accept(const Capture::PcmBuffer &) override {}
     QCoro::Task<Capture::EndpointFlush> forceEndpoint() override

@@ -40,7 +40,8 @@ public:
     QCoro::Task<Messages::ExtractionResult> extract(QString, QDateTime) override
     {
         ++asked;
-        co_return answer;
+        Messages::ExtractionResult copy = answer; // co_return moves what it is given
+        co_return copy;
     }
 };
 

@@ -34,11 +34,16 @@ struct GoogleScript {
     {
         GoogleCalendarTransport t;
         t.isConfigured = true;
-        t.status = [this]() -> QCoro::Task<GoogleCalendarResult<GoogleConnectionStatus>> { co_return status; };
+        // co_return moves what it is given, so each answer is a copy of the scripted one.
+        t.status = [this]() -> QCoro::Task<GoogleCalendarResult<GoogleConnectionStatus>> {
+            GoogleCalendarResult<GoogleConnectionStatus> answer = status;
+            co_return answer;
+        };
         t.start = []() -> QCoro::Task<GoogleCalendarResult<QString>> { co_return GoogleCalendarFailure::notConfigured; };
         t.freeBusy = [this](DateInterval) -> QCoro::Task<GoogleCalendarResult<std::vector<DateInterval>>> {
             ++busyRequests;
-            co_return busy;
+            GoogleCalendarResult<std::vector<DateInterval>> answer = busy;
+            co_return answer;
         };
         t.disconnect = []() -> QCoro::Task<GoogleCalendarResult<GoogleCalendarDone>> { co_return GoogleCalendarDone{}; };
         return t;
