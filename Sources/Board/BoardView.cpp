@@ -1,5 +1,7 @@
 #include "Sources/Board/BoardView.h"
 
+#include "Sources/Board/ListMotion.h"
+
 #include "APPKit/Board/DemoBoard.h"
 #include "Sources/Cards/CardDetailView.h"
 #include "Sources/Cards/CardRow.h"
@@ -156,6 +158,9 @@ private:
 
 QString statRowName(const QString &label) { return QStringLiteral("stat:") + label; }
 
+// A section title's key among the list's elements; rows are keyed by id.
+QString titleKey(const QString &title) { return QStringLiteral("title:") + title; }
+
 } // namespace
 
 BoardView::BoardView(Environment environment, QWidget *parent) : QWidget(parent), m_env(std::move(environment))
@@ -180,15 +185,18 @@ BoardView::BoardView(Environment environment, QWidget *parent) : QWidget(parent)
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_list->setMinimumWidth(340);
-    m_list->setMaximumWidth(440);
+    m_list->setFixedWidth(392);
     m_list->viewport()->setAutoFillBackground(false);
     m_listContent = new QWidget;
-    m_listContent->setAutoFillBackground(false);
     m_listLayout = new QVBoxLayout(m_listContent);
     m_listLayout->setContentsMargins(20, 0, 16, 20);
     m_listLayout->setSpacing(8);
     m_list->setWidget(m_listContent);
+    // After setWidget, which turns filling on: the rows sit on the page card.
+    m_listContent->setAutoFillBackground(false);
+    m_motion = new ListMotion(m_listContent, [this] {
+        return QRect(m_listContent->mapFrom(m_list->viewport(), QPoint(0, 0)), m_list->viewport()->size());
+    });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         QScrollBar *bar = m_list->verticalScrollBar();
         if (m_rowLimit < m_listedCount && value >= bar->maximum() - m_list->viewport()->height()) {
@@ -196,14 +204,14 @@ BoardView::BoardView(Environment environment, QWidget *parent) : QWidget(parent)
             reloadList();
         }
     });
-    columns->addWidget(m_list, 392);
+    columns->addWidget(m_list);
     auto *divider = new Surface({T::hairline(), 1, std::nullopt, 1, 0}, m_columns);
     divider->setFixedWidth(1);
     columns->addWidget(divider);
     auto *detail = new QWidget(m_columns);
     m_detailLayout = new QVBoxLayout(detail);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
-    columns->addWidget(detail, 1000);
+    columns->addWidget(detail, 1);
     m_page->addWidget(m_columns, 1);
 
     m_empty = emptyState();
@@ -236,7 +244,8 @@ QWidget *BoardView::header()
     chipLayout->setContentsMargins(7, 2, 7, 2);
     chipLayout->addWidget(label(QString(), T::system(11.5, QFont::DemiBold), T::hold(), chip));
     m_demoChip = chip;
-    layout->addWidget(chip);
+    // As tall as its text: a capsule, not a box stretched to the title.
+    layout->addWidget(chip, 0, Qt::AlignVCenter);
     layout->addStretch(1);
 
     auto *filters = new Surface({T::well(), 1, std::nullopt, 1, 7}, bar);
@@ -269,7 +278,7 @@ QWidget *BoardView::header()
         if (checked)
             setFilter(Filter(id));
     });
-    layout->addWidget(filters);
+    layout->addWidget(filters, 0, Qt::AlignVCenter);
 
     auto *search = new Surface({T::well(), 1, std::nullopt, 1, 8}, bar);
     auto *searchLayout = new QHBoxLayout(search);
@@ -286,7 +295,7 @@ QWidget *BoardView::header()
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     connect(m_search, &QLineEdit::textChanged, this, &BoardView::setQuery);
     searchLayout->addWidget(m_search);
-    layout->addWidget(search);
+    layout->addWidget(search, 0, Qt::AlignVCenter);
     return bar;
 }
 
@@ -390,7 +399,8 @@ QWidget *BoardView::homeBlock(QWidget *parent)
 {
     auto *block = new QWidget(parent);
     block->setObjectName(QStringLiteral("homeBlock"));
-    block->setMaximumWidth(300);
+    // 300 wide, the statistics box across all of it.
+    block->setFixedWidth(300);
     auto *layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -454,6 +464,14 @@ void BoardView::select(const Cards::Card &card)
     m_env.setSelectedCardID(card.id);
     if (m_env.operations.open)
         m_env.operations.open(card.id, *via);
+}
+
+void BoardView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The list takes half the width beside the detail column, between 340
+    // and 440.
+    m_list->setFixedWidth(std::clamp((width() - 1) / 2, 340, 440));
 }
 
 void BoardView::showEvent(QShowEvent *event)
@@ -568,6 +586,23 @@ void BoardView::reloadList()
     m_sections = BoardList::sections(BoardList::shown(store, m_query, m_filter), now, m_env.calendar);
     const std::optional<QUuid> selected = m_env.selectedCardID();
 
+    // The column moves when the listed items or their order change: rows
+    // and titles are keyed so that the transitions can follow them.
+    QList<QUuid> shownIDs;
+    QSet<QString> shownKeys;
+    for (const BoardList::Section &section : std::as_const(m_sections)) {
+        shownKeys.insert(titleKey(section.title));
+        for (const BoardList::Item &item : section.items) {
+            shownIDs.append(item.id());
+            shownKeys.insert(item.id().toString());
+        }
+    }
+    const bool animates = shownIDs != m_shownIDs && !reduceMotion() && m_listContent->isVisible();
+    if (animates)
+        m_motion->prepare(listElements(), m_shownKeys, shownKeys);
+    m_shownIDs = std::move(shownIDs);
+    m_shownKeys = std::move(shownKeys);
+
     // Take every widget out of the column; rows still listed go back in.
     m_listContent->setUpdatesEnabled(false);
     while (QLayoutItem *item = m_listLayout->takeAt(0))
@@ -576,6 +611,7 @@ void BoardView::reloadList()
     m_listChrome.clear();
 
     QHash<QUuid, QWidget *> kept;
+    QHash<QString, QWidget *> keptTitles;
     if (m_sections.isEmpty()) {
         auto *empty = label(BoardList::filterEmptyCopy(m_query, m_filter), T::system(13, QFont::Normal),
                             T::inkSecondary(), m_listContent, true);
@@ -596,12 +632,18 @@ void BoardView::reloadList()
         if (!first)
             m_listLayout->addSpacing(10); // 18 between sections with the 8 of the column
         first = false;
-        auto *title = label(section.title, T::system(11.5, QFont::DemiBold),
-                            section.urgency == Cards::CardUrgency::overdue ? T::hold() : T::inkSecondary(),
-                            m_listContent);
-        title->setObjectName(QStringLiteral("sectionTitle"));
-        title->setContentsMargins(2, 0, 0, 0);
-        m_listChrome.append(title);
+        // A title names one urgency (or the dictations), so its colour
+        // never changes and the label can be kept.
+        QWidget *title = m_titles.take(section.title);
+        if (!title) {
+            title = label(section.title, T::system(11.5, QFont::DemiBold),
+                          section.urgency == Cards::CardUrgency::overdue ? T::hold() : T::inkSecondary(),
+                          m_listContent);
+            title->setObjectName(QStringLiteral("sectionTitle"));
+            title->setContentsMargins(2, 0, 0, 0);
+            title->show();
+        }
+        keptTitles.insert(section.title, title);
         m_listLayout->addWidget(title);
         for (const BoardList::Item &item : section.items) {
             if (built++ >= m_rowLimit)
@@ -620,6 +662,9 @@ void BoardView::reloadList()
                     widget->deleteLater();
                 }
                 widget = makeRow(item, section.urgency);
+                // Shown now, not on the next turn, so it takes its place in
+                // the layout at once.
+                widget->show();
             }
             kept.insert(id, widget);
             m_listLayout->addWidget(widget);
@@ -632,7 +677,27 @@ void BoardView::reloadList()
         gone->deleteLater();
     }
     m_rows = std::move(kept);
+    qDeleteAll(m_titles);
+    m_titles = std::move(keptTitles);
     m_listContent->setUpdatesEnabled(true);
+    if (animates) {
+        // Rows come in from 10 above their place; titles only fade in.
+        m_motion->play(listElements(),
+                       [](const QString &key) {
+                           return ListMotion::Entrance{key.startsWith(QLatin1String("title:")) ? 0.0 : -10.0};
+                       },
+                       T::Motion::arrive());
+    }
+}
+
+ListMotion::Elements BoardView::listElements() const
+{
+    ListMotion::Elements elements;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        elements.insert(it.key().toString(), it.value());
+    for (auto it = m_titles.cbegin(); it != m_titles.cend(); ++it)
+        elements.insert(titleKey(it.key()), it.value());
+    return elements;
 }
 
 void BoardView::reloadDetail()
@@ -659,6 +724,16 @@ void BoardView::reloadDetail()
         env.setNextAction = ops.setNextAction;
         env.openSource = ops.openSource;
         env.copyDictation = ops.copyDictation;
+        env.setDue = ops.setDue;
+        env.retryCalendarHold = ops.retryCalendarHold;
+        env.holdFailure = ops.holdFailure;
+        env.close = ops.close;
+        env.reopen = ops.reopen;
+        env.rubOut = ops.rubOut;
+        env.markdown = ops.markdown;
+        env.handOff = ops.handOff;
+        env.cardCount = [board = m_env.board] { return board().cards().size(); };
+        env.calendar = m_env.calendar;
         env.isDemoCard = m_env.isDemoCard;
         env.demoText = m_env.demoText;
         env.loadSourceText = m_env.loadSourceText;

@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -27,6 +28,7 @@
 namespace Platform {
 class Clipboard;
 }
+class ListMotion;
 class QButtonGroup;
 class QLineEdit;
 class QScrollArea;
@@ -100,6 +102,8 @@ public:
     // columns aren't shown.
     QString detailKind() const { return m_detailKind; }
     QWidget *detailWidget() const { return m_detail; }
+    // The list column's transitions (rows arriving, leaving and moving).
+    ListMotion *listMotion() const { return m_motion; }
     // Clears the selection (the Escape key).
     void escape();
     // A click on a card row.
@@ -111,6 +115,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
 
 private:
     QWidget *header();
@@ -123,6 +128,7 @@ private:
     void reloadDetail();
     QWidget *makeRow(const BoardList::Item &item, std::optional<Cards::CardUrgency> urgency);
     bool reduceMotion() const;
+    QHash<QString, QWidget *> listElements() const;
 
     Environment m_env;
     QString m_query;
@@ -140,8 +146,14 @@ private:
     QScrollArea *m_list = nullptr;
     QWidget *m_listContent = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
-    QList<QWidget *> m_listChrome; // section titles and the empty text
+    QList<QWidget *> m_listChrome; // the empty text
+    QHash<QString, QWidget *> m_titles; // section titles, kept per title like rows per item
     QHash<QUuid, QWidget *> m_rows;
+    // What the list showed last: the ids of its items in order, and the keys
+    // of its rows and titles, for the transitions when they change.
+    QList<QUuid> m_shownIDs;
+    QSet<QString> m_shownKeys;
+    ListMotion *m_motion = nullptr;
     // Rows are built as they come into view: this many for now, more as the
     // list scrolls near its end.
     static constexpr qsizetype rowBatch = 40;

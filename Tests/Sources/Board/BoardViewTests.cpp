@@ -1,4 +1,5 @@
 #include "Sources/Board/BoardView.h"
+#include "Sources/Board/ListMotion.h"
 
 #include "APPKit/Board/BoardFixtures.h"
 #include "APPKit/Board/DemoBoard.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -32,6 +34,7 @@ struct Page {
     int badge = 0;
     int badgeWrites = 0;
     bool demoMode = false;
+    bool reduceMotion = true;
     BoardPage::Stats stats;
     std::vector<std::pair<QUuid, OpenVia>> opened;
     std::unique_ptr<BoardView> view;
@@ -59,7 +62,7 @@ struct Page {
         env.now = [this] { return f.clock.now(); };
         env.calendar = Support::Calendar(QStringLiteral("Europe/Berlin"));
         env.holdKeyLegend = QStringLiteral("Right Ctrl");
-        env.reduceMotion = true;
+        env.reduceMotion = reduceMotion;
         env.localeName = QStringLiteral("en_US");
         view = std::make_unique<BoardView>(std::move(env));
         view->resize(1100, 700);
@@ -236,6 +239,54 @@ TEST(BoardPage, SelectingSearchingAndKeepingRows)
     EXPECT_EQ(empty->text(), QStringLiteral("Nothing matches \u201Czz\u201D."));
 }
 
+// When the listed items change, a new row comes in from above its place, the
+// rows it pushes down slide, and a removed row fades where it was; with
+// reduce motion, or when only a row's content changes, nothing moves.
+TEST(BoardPage, ListTransitions)
+{
+    for (bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduce motion" : "motion");
+        Page p;
+        p.reduceMotion = reduceMotion;
+        const QUuid a = p.card("c1", QStringLiteral("call Ana"), 2);
+        const QUuid b = p.card("c2", QStringLiteral("book a table"), 3);
+        BoardView &view = p.make();
+        view.show();
+        ListMotion *motion = view.listMotion();
+        ASSERT_TRUE(motion);
+        EXPECT_FALSE(motion->isRunning()) << "the first showing moves nothing";
+
+        const QUuid c = p.card("c3", QStringLiteral("send the deck"), 1);
+        view.reload();
+        EXPECT_EQ(motion->isRunning(), !reduceMotion);
+        if (!reduceMotion) {
+            QGraphicsEffect *arriving = view.row(c)->graphicsEffect();
+            ASSERT_TRUE(arriving);
+            EXPECT_EQ(arriving->boundingRect().top(), -10) << "comes in from 10 above its place";
+            EXPECT_TRUE(view.row(a)->graphicsEffect()) << "pushed down: slides";
+        }
+        motion->finish();
+        for (const QUuid &id : {a, b, c})
+            EXPECT_FALSE(view.row(id)->graphicsEffect());
+
+        // Only the selection changes: the order is the same, nothing moves.
+        p.selected = a;
+        view.reload();
+        EXPECT_FALSE(motion->isRunning());
+
+        const QRect was = view.row(b)->geometry();
+        p.store->remove(b);
+        view.reload();
+        const QList<QWidget *> leaving = motion->leaving();
+        ASSERT_EQ(leaving.size(), reduceMotion ? 0 : 1);
+        if (!reduceMotion) {
+            EXPECT_EQ(leaving.first()->geometry(), was) << "fades where it was";
+            motion->finish();
+            EXPECT_TRUE(motion->leaving().isEmpty());
+        }
+    }
+}
+
 TEST(BoardPage, LargeBoardsBuildRowsAsTheyScrollIntoView)
 {
     Page p;
@@ -249,6 +300,7 @@ TEST(BoardPage, LargeBoardsBuildRowsAsTheyScrollIntoView)
     ASSERT_TRUE(first);
     EXPECT_FALSE(view.row(ids.last()));
     auto *list = view.findChild<QScrollArea *>(QStringLiteral("boardList"));
+    EXPECT_FALSE(list->widget()->autoFillBackground()) << "the rows sit on the page card";
     for (int round = 0; round < 10 && !view.row(ids.last()); ++round) {
         QCoreApplication::processEvents();
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
