@@ -180,7 +180,30 @@ void BoardSyncEngine::openRow(const WireNote &row, Exchange &into, std::optional
         ++into.unreadableCount;
         return;
     }
-    // The sealed note names the row it belongs to as well.
+    // The sealed note names the row it belongs to as well. The common case,
+    // a plain note this version reads, is read straight from the text; any
+    // other goes the general way below.
+    if (const std::optional<Support::Json::Tree> tree = Support::Json::Tree::parse(*plaintext)) {
+        const Support::Json::TreeValue sealedID = tree->root().toObject().value(QStringLiteral("id"));
+        if (!sealedID.isUndefined() && Support::Json::parseUUID(sealedID.toString()) != wireID) {
+            ++into.unreadableCount;
+            return;
+        }
+        if (row.deleted) {
+            ++into.openedCount;
+            into.notes.append({Board::Note(*wireID, QString(), currentTime(), false, Board::Note::Kind::dictation),
+                               *updatedAt, true});
+            return;
+        }
+        try {
+            Board::Note note = Board::Note::fromJson(tree->root());
+            ++into.openedCount;
+            into.notes.append({std::move(note), *updatedAt, false});
+            return;
+        } catch (const Support::Json::DecodeError &) {
+        } catch (const Support::Json::TreeNotHandled &) {
+        }
+    }
     const std::optional<QJsonValue> json = BoardCrypto::decodeJSON(*plaintext);
     const QJsonObject object = json && json->isObject() ? json->toObject() : QJsonObject();
     const QJsonValue sealedID = object.value(QStringLiteral("id"));

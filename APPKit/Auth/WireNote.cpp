@@ -16,13 +16,29 @@ QJsonArray rowsToJson(const QList<WireNote> &rows)
     return array;
 }
 
-QList<WireNote> rowsFromJson(const QJsonArray &array)
+template <typename Array>
+QList<WireNote> rowsFromJson(const Array &array)
 {
     QList<WireNote> rows;
     rows.reserve(array.size());
-    for (const QJsonValue &value : array)
+    for (const auto &value : array)
         rows.append(WireNote::fromJson(value));
     return rows;
+}
+
+template <typename Value>
+WireNote readRow(const Value &value)
+{
+    const auto o = Json::asObject(value);
+    return {Json::requireString(o, QStringLiteral("id")), Json::requireString(o, QStringLiteral("ciphertext")),
+            Json::requireString(o, QStringLiteral("updatedAt")), Json::requireBool(o, QStringLiteral("deleted"))};
+}
+
+template <typename Value>
+BoardSyncAnswer readAnswer(const Value &value)
+{
+    const auto o = Json::asObject(value);
+    return {rowsFromJson(Json::requireArray(o, QStringLiteral("notes"))), Json::requireString(o, QStringLiteral("now"))};
 }
 
 } // namespace
@@ -34,9 +50,12 @@ QJsonObject WireNote::toJson() const
 
 WireNote WireNote::fromJson(const QJsonValue &value)
 {
-    const QJsonObject o = Json::asObject(value);
-    return {Json::requireString(o, "id"), Json::requireString(o, "ciphertext"), Json::requireString(o, "updatedAt"),
-            Json::requireBool(o, "deleted")};
+    return readRow(value);
+}
+
+WireNote WireNote::fromJson(const Support::Json::TreeValue &value)
+{
+    return readRow(value);
 }
 
 QJsonObject BoardSyncRequest::toJson() const
@@ -59,6 +78,10 @@ QJsonObject BoardSyncAnswer::toJson() const
 
 BoardSyncAnswer BoardSyncAnswer::fromJson(const QJsonValue &value)
 {
-    const QJsonObject o = Json::asObject(value);
-    return {rowsFromJson(Json::requireArray(o, "notes")), Json::requireString(o, "now")};
+    return readAnswer(value);
+}
+
+BoardSyncAnswer BoardSyncAnswer::fromJson(const Support::Json::TreeValue &value)
+{
+    return readAnswer(value);
 }

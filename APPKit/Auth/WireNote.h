@@ -7,6 +7,8 @@
 //
 // Timestamps are in the form of BoardCrypto::formatTimestamp.
 
+#include "APPKit/Support/JsonTree.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -23,6 +25,7 @@ struct WireNote {
     // All four members are required with their JSON types; throws
     // Support::Json::DecodeError otherwise.
     static WireNote fromJson(const QJsonValue &value);
+    static WireNote fromJson(const Support::Json::TreeValue &value);
 
     friend bool operator==(const WireNote &, const WireNote &) = default;
 };
@@ -43,4 +46,5 @@ struct BoardSyncAnswer {
     QJsonObject toJson() const;
     // Both members required, every row whole; throws DecodeError.
     static BoardSyncAnswer fromJson(const QJsonValue &value);
+    static BoardSyncAnswer fromJson(const Support::Json::TreeValue &value);
 };

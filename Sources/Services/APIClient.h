@@ -97,6 +97,17 @@ public:
     template <typename Answer>
     static APIResult<Answer> decode(const QByteArray &data)
     {
+        // Answers that can be read straight from plain JSON text are (large
+        // sync pages); any other text, or a mismatch, is read the general way.
+        if constexpr (requires(const Support::Json::TreeValue &v) { Answer::fromJson(v); }) {
+            if (const std::optional<Support::Json::Tree> tree = Support::Json::Tree::parse(data)) {
+                try {
+                    return Answer::fromJson(tree->root());
+                } catch (const Support::Json::DecodeError &) {
+                } catch (const Support::Json::TreeNotHandled &) {
+                }
+            }
+        }
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
         if (parseError.error != QJsonParseError::NoError)
