@@ -133,20 +133,29 @@ std::optional<QUuid> parseUUID(const QString &text)
 {
     if (text.size() != 36)
         return std::nullopt;
+    // The 32 hex digits in order, read directly (QUuid::fromString's value).
+    quint8 bytes[16] = {};
+    int digit = 0;
     for (int i = 0; i < 36; ++i) {
-        const QChar c = text.at(i);
+        const char16_t c = text.at(i).unicode();
         if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != QLatin1Char('-'))
+            if (c != u'-')
                 return std::nullopt;
-        } else if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-                       || (c >= QLatin1Char('A') && c <= QLatin1Char('F')))) {
-            return std::nullopt;
+            continue;
         }
+        int value = 0;
+        if (c >= u'0' && c <= u'9')
+            value = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            value = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            value = c - u'A' + 10;
+        else
+            return std::nullopt;
+        bytes[digit / 2] = quint8(bytes[digit / 2] << 4 | value);
+        ++digit;
     }
-    const QUuid id = QUuid::fromString(text);
-    if (id.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
-        return std::nullopt;
-    return id;
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char *>(bytes), 16));
 }
 
 namespace {

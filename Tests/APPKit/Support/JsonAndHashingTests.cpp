@@ -52,7 +52,10 @@ TEST(Json, UUIDsAreUpperCaseAndReadInEitherCase)
     for (int i = 0; i < 100; ++i) {
         const QUuid random = QUuid::createUuid();
         EXPECT_EQ(Json::formatUUID(random), random.toString(QUuid::WithoutBraces).toUpper());
+        EXPECT_EQ(Json::parseUUID(Json::formatUUID(random)), random);
+        EXPECT_EQ(Json::parseUUID(random.toString(QUuid::WithoutBraces)), random);
     }
+    EXPECT_EQ(Json::parseUUID(QStringLiteral("00000000-0000-0000-0000-000000000000")), QUuid());
     EXPECT_EQ(Json::formatUUIDLower(*id), QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
     for (const char *bad : {"{e621e1f8-c36c-495a-93fc-0c247a3e6e5f}", "e621e1f8c36c495a93fc0c247a3e6e5f", "e621e1f8-c36c-495a-93fc-0c247a3e6e5g", ""})
         EXPECT_FALSE(Json::parseUUID(QString::fromLatin1(bad)).has_value()) << bad;
