@@ -16,6 +16,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDialog>
@@ -367,6 +368,15 @@ void CardDetailView::contextMenuEvent(QContextMenuEvent *event)
 void CardDetailView::rebuild()
 {
     QWidget *column = m_column->parentWidget();
+    // The control that has the focus (a date just typed, a button just
+    // pressed) keeps it in the rebuilt blocks.
+    QString focused;
+    for (QWidget *w = QApplication::focusWidget(); w && w != column && column->isAncestorOf(w); w = w->parentWidget()) {
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))) {
+            focused = w->objectName();
+            break;
+        }
+    }
     column->setUpdatesEnabled(false);
     m_column->removeWidget(m_nextBlock);
     for (QWidget *block : std::as_const(m_blocks)) {
@@ -405,6 +415,9 @@ void CardDetailView::rebuild()
     m_column->addStretch(1);
     refreshTag();
     column->setUpdatesEnabled(true);
+    if (!focused.isEmpty())
+        if (auto *again = column->findChild<QWidget *>(focused))
+            again->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *CardDetailView::promiseBlock()
