@@ -41,7 +41,12 @@ void TokenLabel::setTokenColor(T::Color color, qreal opacity)
 void TokenLabel::setWrapping(bool wrapping)
 {
     setWordWrap(wrapping);
-    setSizePolicy(QSizePolicy::Preferred, wrapping ? QSizePolicy::Minimum : QSizePolicy::Preferred);
+    // A wrapped label keeps its height for its width: without it a layout
+    // sizes the label for its narrow size hint and the label, given the
+    // height of more lines than it shows, centres its text in a gap.
+    QSizePolicy policy(QSizePolicy::Preferred, wrapping ? QSizePolicy::Minimum : QSizePolicy::Preferred);
+    policy.setHeightForWidth(wrapping);
+    setSizePolicy(policy);
 }
 
 void TokenLabel::changeEvent(QEvent *event)

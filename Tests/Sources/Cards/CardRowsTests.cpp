@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QTimeZone>
 
@@ -232,6 +233,24 @@ TEST(NoteRow, BadgesMenuAndCopyLink)
     EXPECT_TRUE(bare.findChild<QWidget *>(QStringLiteral("noteBadge")));
     EXPECT_EQ(bare.menuTitles()[1], QStringLiteral("Pin"));
     EXPECT_FALSE(bare.findChild<QWidget *>(QStringLiteral("pinMark")));
+
+    // A long dictation is as tall as its lines at the row's width, with no
+    // gap around the text.
+    QWidget list;
+    auto *column = new QVBoxLayout(&list);
+    column->setContentsMargins(0, 0, 0, 0);
+    const QString dictation = QStringLiteral("Yep, happy to speak at the meetup. ").repeated(4);
+    auto *longRow = new NoteRow(Board::Note(QUuid::createUuid(), dictation, now, false, Kind::dictation), actions, e,
+                                &list);
+    column->addWidget(longRow);
+    column->addStretch(1);
+    ASSERT_TRUE(longRow->hasHeightForWidth());
+    list.resize(390, 600);
+    list.show();
+    column->activate();
+    EXPECT_EQ(longRow->height(), longRow->heightForWidth(390));
+    auto *longText = longRow->findChild<QLabel *>(QStringLiteral("noteText"));
+    EXPECT_EQ(longText->height(), longText->heightForWidth(longText->width()));
 }
 
 } // namespace
