@@ -267,10 +267,15 @@ QWidget *BoardView::header()
         m_filters->addButton(segment, int(f));
         filterLayout->addWidget(segment);
     }
+    // The chosen segment sits on the surface and takes no hover fill, which
+    // would cover it; the others fill on hover.
     auto paintSegments = [this] {
-        for (QAbstractButton *b : m_filters->buttons())
-            static_cast<TactileButton *>(b)->setBackground(
-                b->isChecked() ? std::optional<T::Color>(T::surface()) : std::nullopt, std::nullopt, 5);
+        for (QAbstractButton *b : m_filters->buttons()) {
+            auto *segment = static_cast<TactileButton *>(b);
+            segment->setBackground(b->isChecked() ? std::optional<T::Color>(T::surface()) : std::nullopt, std::nullopt,
+                                   5);
+            segment->setStyle({Tactile::Depth::control, 5, !b->isChecked()});
+        }
     };
     paintSegments();
     connect(m_filters, &QButtonGroup::idToggled, this, [this, paintSegments](int id, bool checked) {
