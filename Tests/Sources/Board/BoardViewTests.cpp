@@ -364,6 +364,12 @@ TEST(BoardPageSession, DISABLED_SavesThePageWithACardSelected)
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/cards-screenshot.png");
     ASSERT_TRUE(view.grab().toImage().save(path));
     std::printf("cards screenshot: %s\n", qPrintable(path));
+
+    view.setFilter(Filter::closed);
+    QTest::qWait(400);
+    const QString closedPath = QCoreApplication::applicationDirPath() + QStringLiteral("/cards-closed-screenshot.png");
+    ASSERT_TRUE(view.grab().toImage().save(closedPath));
+    std::printf("closed cards screenshot: %s\n", qPrintable(closedPath));
 }
 
 } // namespace
