@@ -333,6 +333,9 @@ VdirCalendarStore::CachedFile &VdirCalendarStore::entryAt(const QString &path, c
         && it->changed == status->changed && it->zone == local.timeZoneId())
         return *it;
 
+    // A file read again may hold other events than its stat tells apart
+    // (a clock too coarse to show the change): no earlier answer stands.
+    m_lastQuery.reset();
     CachedFile entry{status ? status->size : -1, status ? status->modified : 0, status ? status->changed : 0,
                      local.timeZoneId(), std::nullopt, {}, {}, {}};
     QString reason;
@@ -357,6 +360,7 @@ void VdirCalendarStore::report(const QString &path, const QString &reason)
 void VdirCalendarStore::forget(const QString &path)
 {
     m_cache.remove(path);
+    m_lastQuery.reset();
 }
 
 // The event files of a calendar folder by name (what a listing of "*.ics"
@@ -394,61 +398,84 @@ QList<CalendarEvent> VdirCalendarStore::events(const QDateTime &from, const QDat
     if (!granted() || !(from < to))
         return out;
     const Support::Calendar local = m_options.calendar();
+
+    // First everything the answer depends on: the folders and, in each, the
+    // event files with their stats.
+    Query query{from, to, calendarIdentifiers, local, {}, 0};
     // A root that is missing or can't be listed hides every event there is.
     const QFileInfo rootInfo(m_options.root);
-    int missing = rootInfo.isDir() && rootInfo.isReadable() && rootInfo.isExecutable() ? 0 : 1;
+    query.missingFolders = rootInfo.isDir() && rootInfo.isReadable() && rootInfo.isExecutable() ? 0 : 1;
     const QStringList names = calendarIdentifiers.isEmpty()
         ? QDir(m_options.root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)
         : calendarIdentifiers;
-    QSet<QString> seen;
-    ICalendarFile::Budget budget;
     for (const QString &name : names) {
         const auto folder = calendarFolder(name);
         if (!folder) {
             if (!calendarIdentifiers.isEmpty())
-                ++missing;
+                ++query.missingFolders;
             continue;
         }
         const QFileInfo folderInfo(*folder);
         if (!folderInfo.isReadable() || !folderInfo.isExecutable()) {
-            ++missing;
+            ++query.missingFolders;
             continue;
         }
-        for (const auto &[fileName, status] : eventFiles(*folder)) {
-            if (!isPlainName(fileName))
-                continue;
-            const QString path = *folder + QLatin1Char('/') + fileName;
-            seen.insert(path);
-            CachedFile &entry = entryAt(path, local, status);
-            if (!entry.file) {
-                ++missing;
-                continue;
+        query.folders.append({name, *folder, eventFiles(*folder)});
+    }
+
+    // The same folders, files and stats as the last query over the same
+    // window: its answer stands (every file in it would be a cache hit).
+    int missing = 0;
+    if (m_lastQuery && m_lastQuery->query == query) {
+        out = m_lastQuery->events;
+        missing = m_lastQuery->missing;
+    } else {
+        m_lastQuery.reset();
+        missing = query.missingFolders;
+        const quint64 listing = ++m_listing;
+        // About as many events as the last query gave.
+        out.reserve(m_lastEventCount);
+        ICalendarFile::Budget budget;
+        for (const ListedFolder &folder : std::as_const(query.folders)) {
+            for (const auto &[fileName, status] : folder.files) {
+                if (!isPlainName(fileName))
+                    continue;
+                const QString path = folder.path + QLatin1Char('/') + fileName;
+                CachedFile &entry = entryAt(path, local, status);
+                entry.listed = listing;
+                if (!entry.file) {
+                    ++missing;
+                    continue;
+                }
+                if (entry.from != from || entry.to != to) {
+                    auto expanded = entry.file->expand(
+                        from, to, ICalendarFile::Context{folder.name, folder.name + QLatin1Char('/') + fileName, local},
+                        budget);
+                    entry.events = std::move(expanded.events);
+                    entry.complete = expanded.expansion == ICalendarFile::Expansion::complete;
+                    if (expanded.expansion == ICalendarFile::Expansion::fileOverBudget)
+                        report(path, QStringLiteral("its recurrences are too many to expand"));
+                    // What the shared allowance cut short is expanded afresh next time.
+                    const bool keep = expanded.expansion != ICalendarFile::Expansion::windowOverBudget;
+                    entry.from = keep ? from : QDateTime();
+                    entry.to = keep ? to : QDateTime();
+                }
+                if (!entry.complete || entry.file->damaged())
+                    ++missing;
+                out.append(entry.events);
             }
-            if (entry.from != from || entry.to != to) {
-                auto expanded = entry.file->expand(
-                    from, to, ICalendarFile::Context{name, name + QLatin1Char('/') + fileName, local}, budget);
-                entry.events = std::move(expanded.events);
-                entry.complete = expanded.expansion == ICalendarFile::Expansion::complete;
-                if (expanded.expansion == ICalendarFile::Expansion::fileOverBudget)
-                    report(path, QStringLiteral("its recurrences are too many to expand"));
-                // What the shared allowance cut short is expanded afresh next time.
-                const bool keep = expanded.expansion != ICalendarFile::Expansion::windowOverBudget;
-                entry.from = keep ? from : QDateTime();
-                entry.to = keep ? to : QDateTime();
-            }
-            if (!entry.complete || entry.file->damaged())
-                ++missing;
-            out.append(entry.events);
         }
+        m_lastEventCount = out.size();
+        if (calendarIdentifiers.isEmpty()) {
+            for (auto it = m_cache.begin(); it != m_cache.end();)
+                it = it->listed == listing ? std::next(it) : m_cache.erase(it);
+        }
+        m_lastQuery = LastQuery{std::move(query), out, missing};
     }
     if (missing > 0)
         qCInfo(calendarStoreLog) << "events may be missing: calendar folders or files left out:" << missing;
     if (complete)
         *complete = missing == 0;
-    if (calendarIdentifiers.isEmpty()) {
-        for (auto it = m_cache.begin(); it != m_cache.end();)
-            it = seen.contains(it.key()) ? std::next(it) : m_cache.erase(it);
-    }
     return out;
 }
 

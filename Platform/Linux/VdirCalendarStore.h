@@ -93,6 +93,7 @@ public:
         qint64 modified = 0;
         qint64 changed = 0;
         bool regular = false;
+        friend bool operator==(const FileStatus &, const FileStatus &) = default;
     };
 
 private:
@@ -113,6 +114,29 @@ private:
         QDateTime from, to;
         QList<CalendarEvent> events;
         bool complete = true; // the cached events are all the window holds
+        quint64 listed = 0;   // the last full listing that found the file
+    };
+
+    // A calendar folder of a query, with its event files as listed.
+    struct ListedFolder {
+        QString name;
+        QString path;
+        QList<std::pair<QString, FileStatus>> files;
+        friend bool operator==(const ListedFolder &, const ListedFolder &) = default;
+    };
+    // Everything an events() answer depends on.
+    struct Query {
+        QDateTime from, to;
+        QStringList calendarIdentifiers;
+        Support::Calendar local;
+        QList<ListedFolder> folders;
+        int missingFolders = 0;
+        friend bool operator==(const Query &, const Query &) = default;
+    };
+    struct LastQuery {
+        Query query;
+        QList<CalendarEvent> events;
+        int missing = 0; // folders and files left out
     };
 
     bool granted() const;
@@ -135,6 +159,11 @@ private:
     QFileSystemWatcher m_watcher;
     QHash<QString, CachedFile> m_cache;
     QSet<QString> m_reported;
+    quint64 m_listing = 0; // counts listings, to drop files no longer there
+    qsizetype m_lastEventCount = 0;
+    // The last events() answer, given again while nothing it depends on has
+    // changed; dropped when a file is read again or forgotten.
+    std::optional<LastQuery> m_lastQuery;
     Support::Scheduler::TaskID m_pendingSignal = 0;
     bool m_watching = false;
 };

@@ -623,3 +623,75 @@ TEST(VdirCalendarStore, AlarmOffsetsThatDontFitAreLeftOut)
     // 32 years less 11,688 days is 0 seconds after the start.
     EXPECT_EQ(events[0].alarmOffsets, (QList<int>{0, -900}));
 }
+
+// A store that has answered before gives its last answer again while the
+// folder is unchanged; after any change it answers as a fresh store does.
+TEST(VdirCalendarStore, ARepeatedQuerySeesEveryChangeAFreshStoreSees)
+{
+    Fixture fx(false);
+    QString zone = QStringLiteral("Europe/Berlin");
+    const auto options = [&] {
+        VdirCalendarStore::Options o = fx.options();
+        o.calendar = [&zone] { return Support::Calendar(zone); };
+        return o;
+    };
+    const auto eventBody = [](const char *uid, const char *title) {
+        return QStringLiteral("UID:%1\nDTSTART;TZID=Europe/Berlin:20260112T090000\nDTEND;TZID=Europe/Berlin:20260112T100000\n"
+                              "SUMMARY:%2\n")
+            .arg(QLatin1String(uid), QLatin1String(title));
+    };
+    writeFile(fx.path(QStringLiteral("work/one.ics")), calendarFile({eventBody("one", "Title A")}));
+    writeFile(fx.path(QStringLiteral("home/two.ics")),
+              calendarFile({eventBody("two", "Weekly") + QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=4\n")}));
+    QDateTime from = utc(2026, 1, 1), to = utc(2026, 8, 1);
+    VdirCalendarStore store(options());
+    const auto same = [&](const char *step) {
+        SCOPED_TRACE(step);
+        bool complete = false, freshComplete = false;
+        const QList<CalendarEvent> events = store.events(from, to, {}, &complete);
+        VdirCalendarStore fresh(options());
+        EXPECT_EQ(events, fresh.events(from, to, {}, &freshComplete));
+        EXPECT_EQ(complete, freshComplete);
+        EXPECT_EQ(store.events(from, to, {}, &complete), events) << "asked again";
+        return events;
+    };
+    ASSERT_EQ(same("first").size(), 5);
+
+    // The same size, a later modification time.
+    const QString one = fx.path(QStringLiteral("work/one.ics"));
+    const QDateTime modified = QFileInfo(one).lastModified();
+    writeFile(one, calendarFile({eventBody("one", "Title B")}));
+    QFile file(one);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified.addSecs(1), QFileDevice::FileModificationTime));
+    file.close();
+    const auto titled = same("rewritten");
+    EXPECT_TRUE(std::any_of(titled.begin(), titled.end(),
+                            [](const CalendarEvent &e) { return e.title == QStringLiteral("Title B"); }));
+
+    writeFile(fx.path(QStringLiteral("work/three.ics")), calendarFile({eventBody("three", "Added")}));
+    EXPECT_EQ(same("added").size(), 6);
+    writeFile(fx.path(QStringLiteral("work/bad.ics")), "not a calendar");
+    same("unreadable file");
+    ASSERT_TRUE(QFile::remove(fx.path(QStringLiteral("work/bad.ics"))));
+    ASSERT_TRUE(QFile::remove(fx.path(QStringLiteral("work/three.ics"))));
+    EXPECT_EQ(same("removed").size(), 5);
+
+    to = utc(2026, 1, 20);
+    EXPECT_EQ(same("smaller window").size(), 3);
+    zone = QStringLiteral("America/New_York");
+    same("other zone");
+
+    CalendarEvent hold;
+    hold.calendarIdentifier = QStringLiteral("work");
+    hold.title = QStringLiteral("Hold");
+    hold.start = utc(2026, 1, 13, 8);
+    hold.end = utc(2026, 1, 13, 9);
+    ASSERT_TRUE(store.saveEvent(hold));
+    EXPECT_EQ(same("saved").size(), 4);
+    ASSERT_TRUE(store.removeEvent(hold.identifier));
+    EXPECT_EQ(same("removed by the store").size(), 3);
+
+    ASSERT_TRUE(QDir(fx.path(QStringLiteral("home"))).removeRecursively());
+    EXPECT_EQ(same("calendar gone").size(), 1);
+}
