@@ -8,6 +8,7 @@
 #include "Sources/DesignSystem/SourceIcons.h"
 #include "Sources/DesignSystem/Surface.h"
 
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -73,6 +74,44 @@ bool drawsIn(const Card &card, const QDateTime &now, bool reduceMotion)
 namespace {
 constexpr qreal radius = 10;
 constexpr int drawInDelayMs = 140;
+
+// A card row reads as one button carrying the row's label; the row open in
+// the detail pane also carries the selected state.
+class CardRowAccessible : public QAccessibleWidget {
+public:
+    explicit CardRowAccessible(CardRow *row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<CardRow *>(widget())->rowModel().selectionBorder;
+        return state;
+    }
+    // The row is read by its label alone, not its texts one by one.
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            static_cast<CardRow *>(widget())->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface *cardRowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("CardRow") && object && object->isWidgetType())
+        return new CardRowAccessible(static_cast<CardRow *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 // The due line: one line of semibold text, cut with an ellipsis when the row
@@ -184,6 +223,11 @@ CardRow::CardRow(Card card, CardUrgency urgency, bool isSelected, Actions action
     : TactileButton(parent), m_card(std::move(card)), m_urgency(urgency), m_selected(isSelected),
       m_actions(std::move(actions)), m_env(std::move(environment))
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(cardRowAccessible);
+        return true;
+    }();
+    (void)accessibleInstalled;
     setObjectName(QStringLiteral("cardRow"));
     setStyle({Tactile::Depth::surface, std::nullopt, false});
     setReduceMotion(m_env.reduceMotion);
@@ -305,6 +349,12 @@ void CardRow::rebuild()
     m_status->setText(m_model.statusText);
 
     setAccessibleName(m_model.accessibilityText);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     setToolTip(QString());
     m_edge->raise();
     m_edge->update();

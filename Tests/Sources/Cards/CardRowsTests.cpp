@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -187,6 +188,25 @@ TEST(CardRowWidget, DueLineWidthAndTextColours)
     for (QLabel *label : labels)
         EXPECT_EQ(label->palette().color(label->foregroundRole()), T::inkSecondary().resolve(label))
             << label->text().toStdString();
+}
+
+// Read as one button with the row's label, selected while its card is open
+// in the pane; its texts aren't read again one by one.
+TEST(CardRowWidget, AccessibleAsOneSelectableButton)
+{
+    Card c = card(QStringLiteral("call Ana"), true, 2);
+    int selects = 0;
+    CardRow row(c, CardUrgency::thisWeek, false, {[&] { ++selects; }, {}, {}, {}}, env());
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_TRUE(a11y);
+    EXPECT_EQ(a11y->role(), QAccessible::Button);
+    EXPECT_EQ(a11y->text(QAccessible::Name), row.rowModel().accessibilityText);
+    EXPECT_EQ(a11y->childCount(), 0);
+    EXPECT_FALSE(a11y->state().selected);
+    row.setCard(c, CardUrgency::thisWeek, true);
+    EXPECT_TRUE(a11y->state().selected);
+    a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(selects, 1);
 }
 
 TEST(NoteRow, BadgesMenuAndCopyLink)
