@@ -3,7 +3,8 @@
 // with a fresh store (every file read and parsed) and once with a store that
 // has read the folder before (files unchanged since). Beside them run their
 // floors on the same folder: list, stat, read and parse every file with the
-// bare system calls and libical; and a stat of every file.
+// bare system calls and libical; the same with libical iterating each rule
+// up to the window's end; and a stat of every file.
 
 #include "Platform/Linux/VdirCalendarStore.h"
 
@@ -140,6 +141,44 @@ void BM_FloorListStatReadParse(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FloorListStatReadParse)->Unit(benchmark::kMillisecond);
+
+// The same, and libical's own iteration of each rule from its start to the
+// window's end (wall times compared as UTC: the floor of expanding).
+void BM_FloorListStatReadParseIterate(benchmark::State &state)
+{
+    const icaltimetype windowEnd = icaltime_from_timet_with_zone(today.addDays(180).toSecsSinceEpoch(), 0,
+                                                                icaltimezone_get_utc_timezone());
+    for (auto _ : state) {
+        int steps = 0;
+        eachEventFile([&](const QByteArray &file, const struct stat &info) {
+            QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+            const int fd = open(file.constData(), O_RDONLY | O_CLOEXEC);
+            const ssize_t got = read(fd, bytes.data(), size_t(bytes.size()));
+            close(fd);
+            bytes.truncate(got < 0 ? 0 : got);
+            icalcomponent *root = icalparser_parse_string(bytes.constData());
+            if (!root)
+                return;
+            for (icalcomponent *event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); event;
+                 event = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
+                icalproperty *rule = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
+                if (!rule)
+                    continue;
+                icaltimetype start = icalcomponent_get_dtstart(event);
+                start.zone = nullptr;
+                icalrecur_iterator *it = icalrecur_iterator_new(icalproperty_get_rrule(rule), start);
+                for (icaltimetype next = icalrecur_iterator_next(it);
+                     !icaltime_is_null_time(next) && icaltime_compare(next, windowEnd) < 0;
+                     next = icalrecur_iterator_next(it))
+                    ++steps;
+                icalrecur_iterator_free(it);
+            }
+            icalcomponent_free(root);
+        });
+        state.counters["steps"] = steps;
+    }
+}
+BENCHMARK(BM_FloorListStatReadParseIterate)->Unit(benchmark::kMillisecond);
 
 void BM_FloorStatEveryFile(benchmark::State &state)
 {
