@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -105,6 +106,128 @@ protected:
 
 private:
     std::function<void()> m_clicked;
+};
+
+// A row of controls that wraps onto further lines when the pane is narrow.
+// Its last `trailing` items keep to the right edge of the last line.
+class FlowRow : public QLayout {
+public:
+    FlowRow(int spacing, int trailing) : m_spacing(spacing), m_trailing(trailing) { setContentsMargins(0, 0, 0, 0); }
+    ~FlowRow() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (QLayoutItem *item : m_items)
+            if (!item->isEmpty())
+                size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        int height = 0;
+        for (QLayoutItem *item : m_items) {
+            if (item->isEmpty())
+                continue;
+            width += (width ? m_spacing : 0) + item->sizeHint().width();
+            height = std::max(height, item->sizeHint().height());
+        }
+        return {width, height};
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    // Lays the items out in `rect` (when `apply`); the height used.
+    int arrange(const QRect &rect, bool apply) const
+    {
+        // The shown items, the leading ones first; hidden ones take no room
+        // and never make a leading item count as a trailing one.
+        QList<QLayoutItem *> shown;
+        qsizetype lead = 0;
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            if (m_items[i]->isEmpty())
+                continue;
+            shown.append(m_items[i]);
+            if (i < m_items.size() - m_trailing)
+                lead = shown.size();
+        }
+        QList<QList<QLayoutItem *>> lines{{}};
+        QList<bool> rightAligned{false};
+        int x = 0;
+        auto width = [&](QLayoutItem *item) { return std::min(item->sizeHint().width(), rect.width()); };
+        for (qsizetype i = 0; i < lead; ++i) {
+            const int w = width(shown[i]);
+            if (!lines.last().isEmpty() && x + m_spacing + w > rect.width()) {
+                lines.append(QList<QLayoutItem *>());
+                rightAligned.append(false);
+                x = 0;
+            }
+            x += (lines.last().isEmpty() ? 0 : m_spacing) + w;
+            lines.last().append(shown[i]);
+        }
+        int group = 0;
+        for (qsizetype i = lead; i < shown.size(); ++i)
+            group += (i > lead ? m_spacing : 0) + width(shown[i]);
+        if (group > 0) {
+            if (!lines.last().isEmpty() && x + m_spacing + group > rect.width()) {
+                lines.append(QList<QLayoutItem *>());
+                rightAligned.append(false);
+            }
+            for (qsizetype i = lead; i < shown.size(); ++i)
+                lines.last().append(shown[i]);
+            rightAligned.last() = true;
+        }
+        int y = rect.y();
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            const auto &line = lines[l];
+            if (line.isEmpty())
+                continue;
+            int height = 0;
+            for (QLayoutItem *item : line)
+                height = std::max(height, item->sizeHint().height());
+            if (apply) {
+                int left = rect.x();
+                const int trailingFrom = rightAligned[l] ? int(line.size()) - int(shown.size() - lead) : int(line.size());
+                for (int i = 0; i < line.size(); ++i) {
+                    QLayoutItem *item = line[i];
+                    const int w = width(item);
+                    if (i == trailingFrom) {
+                        int rest = 0;
+                        for (int j = i; j < line.size(); ++j)
+                            rest += (j > i ? m_spacing : 0) + width(line[j]);
+                        left = std::max(left, rect.right() + 1 - rest);
+                    }
+                    const int h = std::min(item->sizeHint().height(), height);
+                    item->setGeometry(QRect(left, y + (height - h) / 2, w, h));
+                    left += w + m_spacing;
+                }
+            }
+            y += height + m_spacing;
+        }
+        return std::max(0, y - m_spacing - rect.y());
+    }
+
+    QList<QLayoutItem *> m_items;
+    int m_spacing;
+    int m_trailing;
 };
 
 // The next action's field: a well that draws an accent border while the
@@ -626,12 +749,11 @@ QWidget *CardDetailView::dueBlock()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(sectionLabel(QStringLiteral("Due"), block));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    auto *row = new FlowRow(10, m_card.holdEventID ? 1 : 0);
     layout->addLayout(row);
 
     const Support::Calendar &calendar = m_env.calendar;
-    const QLocale locale = m_env.localeName.isEmpty() ? QLocale() : QLocale(m_env.localeName);
+    const QLocale locale(m_env.localeName.isEmpty() ? Support::currentLocaleName() : m_env.localeName);
     const auto instant = CardDetail::dueInstant(m_card.due, calendar);
     auto addButton = [&](const QString &title, const QString &name, std::function<void()> action) {
         auto *button = textButton(title, block);
@@ -657,7 +779,9 @@ QWidget *CardDetailView::dueBlock()
             auto *time = new QTimeEdit(QTime(parts.hour, parts.minute), block);
             time->setObjectName(QStringLiteral("dueTime"));
             time->setAccessibleName(QStringLiteral("Due time"));
-            time->setDisplayFormat(locale.timeFormat(QLocale::ShortFormat));
+            // Hours and minutes: the locale's short form without any seconds.
+            time->setDisplayFormat(
+                locale.timeFormat(QLocale::ShortFormat).remove(QRegularExpression(QStringLiteral("[:.]?s+"))));
             time->setKeyboardTracking(false);
             time->setFont(T::system(11.5, QFont::Normal));
             connect(time, &QTimeEdit::timeChanged, this, [this, at](const QTime &picked) {
@@ -677,7 +801,6 @@ QWidget *CardDetailView::dueBlock()
         addButton(QStringLiteral("Set a due date"), QStringLiteral("setDue"),
                   [this] { writeDue(CardDetail::newDueInstant(m_env.now(), m_env.calendar), false); });
     }
-    row->addStretch(1);
     if (m_card.holdEventID) {
         auto *badge = new Surface({T::holdWash(), 1, std::nullopt, 1, 10}, block);
         badge->setObjectName(QStringLiteral("holdBadge"));
@@ -743,8 +866,7 @@ QWidget *CardDetailView::actionsBlock()
     m_handoffButton = handoff;
     layout->addWidget(handoff, 0, Qt::AlignLeft);
 
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
+    auto *row = new FlowRow(10, 2); // the toast and "More" keep to the right
     auto *copy = defaultButton(QStringLiteral("Copy as Markdown"), QStringLiteral("copyMarkdown"), block);
     connect(copy, &QPushButton::clicked, this, [this] { startHandOff(Handoff::copyMarkdown()); });
     m_copyButton = copy;
@@ -759,7 +881,6 @@ QWidget *CardDetailView::actionsBlock()
                               : QStringLiteral("Close this card (Ctrl+Return)"));
     connect(status, &QPushButton::clicked, this, &CardDetailView::toggleStatus);
     row->addWidget(status);
-    row->addStretch(1);
 
     auto *toast = label(QString(), T::system(11.5, QFont::Medium), T::accent(), block);
     toast->setObjectName(QStringLiteral("toast"));

@@ -548,4 +548,33 @@ TEST(CardDetailView, TheStatusLineSitsRightUnderTheWrappedPromise)
     EXPECT_LE(p.find("promiseBlock")->height(), promise->height() + 8 + lineHeight + 2);
 }
 
+TEST(CardDetailView, ANarrowPaneWrapsItsRowsInsteadOfCuttingThem)
+{
+    Pane p;
+    p.card.due = DueDate{"2025-03-14", "14:30", QStringLiteral("Europe/Berlin")};
+    p.card.holdEventID = QStringLiteral("hold-1");
+    p.reduceMotion = true;
+    CardDetailView &view = p.make();
+    view.showConfirmation(QStringLiteral("Copied \u2014 paste into ChatGPT"));
+    view.resize(400, 900);
+    Pane::settle();
+    EXPECT_LE(view.widget()->width(), view.viewport()->width());
+    for (const char *name : {"holdBadge", "removeTime", "toggleStatus", "toast", "more", "statusLine"}) {
+        QWidget *w = p.find(name);
+        ASSERT_TRUE(w) << name;
+        const QRect inView(w->mapTo(view.viewport(), QPoint()), w->size());
+        EXPECT_TRUE(view.viewport()->rect().contains(inView)) << name;
+    }
+    EXPECT_GT(p.find("holdBadge")->mapTo(&view, QPoint()).y(), p.find("dueDate")->mapTo(&view, QPoint()).y())
+        << "the badge went to the next line";
+
+    // Without a toast, "Close" stays with the other buttons and "More" keeps right.
+    p.scheduler.advance(std::chrono::milliseconds(CardDetail::toastMilliseconds));
+    view.resize(700, 900);
+    Pane::settle();
+    const auto right = [&](const char *name) { return p.find(name)->mapTo(&view, QPoint(p.find(name)->width(), 0)).x(); };
+    EXPECT_LT(right("toggleStatus") + 100, p.find("more")->mapTo(&view, QPoint()).x());
+    EXPECT_EQ(p.find("toggleStatus")->mapTo(&view, QPoint()).x(), right("previewBrief") + 10);
+}
+
 } // namespace
