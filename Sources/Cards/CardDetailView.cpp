@@ -337,6 +337,8 @@ CardDetailView::CardDetailView(Card card, Environment environment, QWidget *pare
         if (!m_fade->isRunning() && v >= 1)
             widget()->setGraphicsEffect(nullptr); // deletes the effect
     });
+    m_toastOpacity = new Animator(this);
+    connect(m_toastOpacity, &Animator::valueChanged, this, &CardDetailView::refreshActions);
     m_excerptHeight = new Animator(this);
     connect(m_excerptHeight, &Animator::valueChanged, this, [this](double v) {
         auto *text = findChild<QLabel *>(QStringLiteral("excerptText"));
@@ -413,6 +415,7 @@ void CardDetailView::syncDrafts(bool resetOrigin)
         m_nextActionAtOpen = m_card.nextAction;
         m_showFullSource = false;
         m_confirmation.reset();
+        m_toastOpacity->setValue(0);
     }
     refreshTag();
 }
@@ -939,16 +942,15 @@ void CardDetailView::refreshActions()
         m_copyButton->setEnabled(!m_handoffInFlight);
     if (!m_toast)
         return;
-    auto *effect = static_cast<QGraphicsOpacityEffect *>(m_toast->graphicsEffect());
     if (m_confirmation) {
         m_toast->setText(*m_confirmation);
         m_toast->setAccessibleName(*m_confirmation);
         m_toast->show();
-    } else {
-        m_toast->hide();
+    } else if (!m_toastOpacity->isRunning() || m_toastOpacity->value() <= 0) {
+        m_toast->hide(); // a fading toast keeps its last text until it is gone
     }
-    if (effect)
-        effect->setOpacity(1);
+    if (auto *effect = static_cast<QGraphicsOpacityEffect *>(m_toast->graphicsEffect()))
+        effect->setOpacity(std::clamp(m_toastOpacity->value(), 0.0, 1.0));
 }
 
 void CardDetailView::startHandOff(const Handoff::Target &target)
@@ -981,21 +983,17 @@ QCoro::Task<void> CardDetailView::handOff(Handoff::Target target)
 void CardDetailView::showConfirmation(const QString &text)
 {
     const quint64 token = ++m_confirmationToken;
-    const bool wasShown = m_confirmation.has_value();
     m_confirmation = text;
+    // A new text replaces the old at once; the toast fades in when it
+    // wasn't (fully) shown.
+    m_toastOpacity->animateTo(1, T::Motion::fade(), reduceMotion());
     refreshActions();
-    if (!wasShown && m_toast && !reduceMotion()) {
-        auto *effect = static_cast<QGraphicsOpacityEffect *>(m_toast->graphicsEffect());
-        auto *fade = new Animator(m_toast);
-        connect(fade, &Animator::valueChanged, m_toast, [effect](double v) { effect->setOpacity(std::clamp(v, 0.0, 1.0)); });
-        fade->setValue(0);
-        fade->animateTo(1, T::Motion::fade(), false);
-    }
     QPointer<CardDetailView> self(this);
     scheduler().schedule(std::chrono::milliseconds(CardDetail::toastMilliseconds), [self, token] {
         if (!self || self->m_confirmationToken != token)
             return;
         self->m_confirmation.reset();
+        self->m_toastOpacity->animateTo(0, T::Motion::fade(), self->reduceMotion());
         self->refreshActions();
     });
 }

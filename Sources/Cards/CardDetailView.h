@@ -150,6 +150,7 @@ private:
     QPointer<QDialog> m_brief;
     QPointer<QWidget> m_fieldBox;
     QPointer<TokenLabel> m_toast;
+    Animator *m_toastOpacity = nullptr; // the toast's fade in and out
     QPointer<QWidget> m_copyButton;
     QPointer<HandoffButton> m_handoffButton;
     Animator *m_fade = nullptr;

@@ -378,6 +378,7 @@ TEST(CardDetailView, ToastsReplaceEachOtherAndLastTheirOwnTime)
 {
     Pane p;
     p.markdown = QString(7000, QLatin1Char('x')); // too long for a web address
+    p.reduceMotion = true;                        // the toast goes without a fade
     p.make();
     p.click("copyMarkdown");
     EXPECT_EQ(p.toast(), QStringLiteral("Copied"));
