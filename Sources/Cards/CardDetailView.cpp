@@ -770,7 +770,12 @@ QWidget *CardDetailView::dueBlock()
         auto *date = new QDateEdit(QDate(parts.year, parts.month, parts.day), block);
         date->setObjectName(QStringLiteral("dueDate"));
         date->setAccessibleName(QStringLiteral("Due date"));
-        date->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat));
+        // The locale's short form with the whole year: a typed two-digit
+        // year would be read as one of the 1900s.
+        QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+        if (!dateFormat.contains(QLatin1String("yyyy")))
+            dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        date->setDisplayFormat(dateFormat);
         date->setKeyboardTracking(false); // a typed date is written once, when done
         date->setFont(T::system(11.5, QFont::Normal));
         const QDateTime at = *instant;

@@ -344,17 +344,19 @@ TEST(CardDetailView, ATypedDateIsWrittenOnceWhenDone)
     date->setCurrentSection(QDateTimeEdit::DaySection);
     date->setSelectedSection(QDateTimeEdit::DaySection);
     QTest::keyClicks(date, QStringLiteral("20"));
+    date->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(date, QStringLiteral("2026"));
     EXPECT_TRUE(p.dues.empty()) << "nothing while typing";
     QTest::keyClick(date, Qt::Key_Return);
     ASSERT_EQ(p.dues.size(), 1u);
-    EXPECT_EQ(p.dues[0]->date, QStringLiteral("2025-03-20"));
+    EXPECT_EQ(p.dues[0]->date, QStringLiteral("2026-03-20"));
 
     // The new value comes back; the rebuilt picker keeps the focus.
     p.card.due = p.dues[0];
     p.setCard();
     auto *rebuilt = p.find<QDateEdit>("dueDate");
     ASSERT_NE(rebuilt, date);
-    EXPECT_EQ(rebuilt->date(), QDate(2025, 3, 20));
+    EXPECT_EQ(rebuilt->date(), QDate(2026, 3, 20));
     EXPECT_TRUE(rebuilt->hasFocus());
     EXPECT_EQ(p.dues.size(), 1u);
 }
