@@ -34,7 +34,7 @@ sanitize: bootstrap
 
 run: build
 	@./scripts/install-desktop-entry $(BUILD)/crayoned
-	@$(BUILD)/crayoned
+	@$(BUILD)/crayoned --demo
 
 clean:
 	rm -rf $(BUILD)

@@ -111,6 +111,14 @@ void AppSettings::setDemoMode(bool value)
     assign(m_demoMode, value, "demoMode", &AppSettings::demoModeChanged);
 }
 
+void AppSettings::showDemoForThisRun()
+{
+    if (m_demoMode)
+        return;
+    m_demoMode = true;
+    emit demoModeChanged(true);
+}
+
 void AppSettings::setImportMessages(bool value)
 {
     assign(m_importMessages, value, "importMessages", &AppSettings::importMessagesChanged);

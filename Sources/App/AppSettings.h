@@ -54,6 +54,9 @@ public:
     // Hands the consent to the analytics wrapper on every assignment.
     void setProductAnalyticsEnabled(bool value);
     void setDemoMode(bool value);
+    // Shows the demo board for this run only: nothing is written, so the
+    // stored choice is back at the next start.
+    void showDemoForThisRun();
     // Read when the application starts: switching it on starts no import now.
     void setImportMessages(bool value);
 

@@ -1,8 +1,11 @@
 #include "Sources/App/CrayonedApplication.h"
 
+#include "APPKit/Board/DemoBoard.h"
+#include "APPKit/Support/Calendar.h"
 #include "Platform/Linux/UrlHandoff.h"
 #include "Platform/WebAuthSession.h"
 #include "Sources/App/AppModel.h"
+#include "Sources/App/DemoSourceContext.h"
 #include "Sources/App/MainWindow.h"
 #include "Sources/App/MenuBarPanel.h"
 #include "Sources/DesignSystem/Brand.h"
@@ -81,6 +84,12 @@ int runCrayoned(int argc, char **argv, const char *version)
     Analytics::start();
     AppModel model;
     model.makeMainWindow = [&model]() -> QWidget * { return new MainWindow(model, nullptr); };
+    // "--demo" (what `make run` passes) shows a freshly seeded demo board,
+    // kept in its own file, without changing the stored settings.
+    if (QApplication::arguments().mid(1).contains(QStringLiteral("--demo"))) {
+        model.settings.showDemoForThisRun();
+        Board::DemoBoard::seed(model.demoNotes, Support::Calendar::current(), DemoSourceContext::localSink());
+    }
 
     auto deliver = [&model](const QUrl &url) {
         if (Platform::WebAuthSession::shared().deliver(url))

@@ -70,6 +70,21 @@ TEST_F(AppSettingsTest, EveryAssignmentWritesAndOnlyChangesNotify)
     }
 }
 
+TEST_F(AppSettingsTest, TheDemoForOneRunShowsTheDemoBoardButLeavesTheStoredChoice)
+{
+    {
+        AppSettings settings;
+        settings.setDemoMode(false);
+        QSignalSpy spy(&settings, &AppSettings::demoModeChanged);
+        settings.showDemoForThisRun();
+        settings.showDemoForThisRun();
+        EXPECT_TRUE(settings.demoMode());
+        EXPECT_EQ(spy.count(), 1);
+        EXPECT_EQ(store().object("demoMode"), QVariant(false));
+    }
+    EXPECT_FALSE(AppSettings().demoMode());
+}
+
 TEST_F(AppSettingsTest, ValuesAreReadOnceAndSurviveARestart)
 {
     {
