@@ -8,6 +8,7 @@
 #include "Sources/DesignSystem/Tactile.h"
 
 #include <QFrame>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -67,12 +68,38 @@ TokenLabel *text(const QString &value, const QFont &font, const T::Color &color,
     return label;
 }
 
+// A column packed at the top of its widget at the height its width needs.
+// A layout aligned with setAlignment(Qt::AlignTop) takes its size hint's
+// height instead, which is too short for a label wrapped over more lines
+// than its hint assumed: the text was cut off at the bottom.
+class TopColumn : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    // A vertical box asks its items' heights for its own full width, also
+    // of an item that can't be that wide: the height of a column in a
+    // narrower widget is taken at the widget's widest.
+    int heightForWidth(int width) const override
+    {
+        if (const QWidget *owner = parentWidget(); owner && owner->maximumWidth() < QWIDGETSIZE_MAX)
+            width = std::min(width, owner->maximumWidth()); // the layout's own margins are inside
+        return QVBoxLayout::heightForWidth(width);
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QRect packed = rect;
+        if (!(expandingDirections() & Qt::Vertical)) {
+            const int needed = hasHeightForWidth() ? heightForWidth(rect.width()) : sizeHint().height();
+            packed.setHeight(std::min(rect.height(), needed));
+        }
+        QVBoxLayout::setGeometry(packed);
+    }
+};
+
 QVBoxLayout *column(QWidget *owner, int spacing, QMargins margins = {})
 {
-    auto *layout = new QVBoxLayout(owner);
+    auto *layout = new TopColumn(owner);
     layout->setSpacing(spacing);
     layout->setContentsMargins(margins);
-    layout->setAlignment(Qt::AlignTop);
     return layout;
 }
 
@@ -303,7 +330,6 @@ QWidget *VedizuvizorView::evidenceRow(const Cards::Card &card, const QDateTime &
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(13, 13, 13, 13);
     layout->setSpacing(11);
-    layout->setAlignment(Qt::AlignTop);
     if (card.source) {
         auto *icon = new SourceAppIcon(*card.source, 24, row);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -212,3 +212,33 @@ TEST(VedizuvizorView, DrawsTheGridAndLeadsIntoCards)
     EXPECT_EQ(named<QWidget>(view.widget(), QStringLiteral("emptyState")).size(), 1);
     EXPECT_TRUE(named<QWidget>(view.widget(), QStringLiteral("evidenceGrid")).isEmpty());
 }
+
+TEST(VedizuvizorView, WrappedTextsGetTheHeightTheirLinesNeed)
+{
+    // The empty state's explanation wraps over three lines at this width;
+    // the rows' promises are cut at two lines on purpose and left out.
+    QList<Card> cards;
+    VedizuvizorView view({[&] { return cards; }, [] { return now; }, utc, [](const QUuid &) {},
+                          [](const std::optional<QUuid> &) {}});
+    const auto check = [&](const char *state) {
+        view.resize(1000, 800);
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        view.render(&image);
+        int wrapped = 0;
+        for (auto *label : view.widget()->findChildren<QLabel *>()) {
+            if (!label->wordWrap() || !label->isVisibleTo(view.widget()) || label->maximumHeight() < QWIDGETSIZE_MAX)
+                continue;
+            ++wrapped;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << state << ": " << label->text().toStdString();
+        }
+        EXPECT_GT(wrapped, 0) << state;
+    };
+    check("empty");
+    for (int i = 0; i < 3; ++i)
+        cards.append(card(QStringLiteral("I'll send the revised onboarding deck with the finance notes and the "
+                                         "purchase order reference before the review %1").arg(i),
+                          true, source(QStringLiteral("Slack")), i));
+    cards = boardOrder(cards);
+    view.reload();
+    check("grid");
+}
