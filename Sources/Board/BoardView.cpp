@@ -211,6 +211,7 @@ BoardView::BoardView(Environment environment, QWidget *parent) : QWidget(parent)
     auto *detail = new QWidget(m_columns);
     m_detailLayout = new QVBoxLayout(detail);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_detailMotion = new ListMotion(detail, [detail] { return detail->rect(); });
     columns->addWidget(detail, 1);
     m_page->addWidget(m_columns, 1);
 
@@ -717,10 +718,35 @@ void BoardView::reloadDetail()
         return;
     }
     QWidget *container = m_detailLayout->parentWidget();
+    // A new selection cross-fades the column: what it showed fades out and
+    // the new content fades in, a card's pane drifting 6 down as it goes and
+    // rising from 6 below as it comes.
+    const auto keyOf = [](const QString &kind, const std::optional<QUuid> &card) {
+        return card ? kind + QLatin1Char(':') + card->toString(QUuid::WithoutBraces) : kind;
+    };
+    const QString oldKey = keyOf(m_detailKind, m_detailCard);
+    const QString newKey = found ? keyOf(QStringLiteral("card"), selected)
+                                 : keyOf(store.cards().isEmpty() ? QStringLiteral("teaching") : QStringLiteral("home"),
+                                         std::nullopt);
+    const bool animates = m_detail && selected != m_detailSelection && oldKey != newKey && !reduceMotion()
+                          && container->isVisible();
+    m_detailSelection = selected;
+    if (animates)
+        m_detailMotion->prepare({{oldKey, m_detail.data()}}, {oldKey}, {newKey});
+    else
+        m_detailMotion->finish();
     delete m_detail;
     m_detailCard.reset();
     while (QLayoutItem *item = m_detailLayout->takeAt(0))
         delete item;
+    const auto play = [&] {
+        if (!animates)
+            return;
+        const auto drift = [](const QString &key) { return key.startsWith(QLatin1String("card:")) ? 6.0 : 0.0; };
+        m_detailMotion->play({{newKey, m_detail.data()}},
+                             [drift](const QString &key) { return ListMotion::Entrance{drift(key)}; },
+                             T::Motion::pane(), drift);
+    };
     if (found) {
         m_detailKind = QStringLiteral("card");
         m_detailCard = selected;
@@ -748,6 +774,8 @@ void BoardView::reloadDetail()
         // Each selected card gets a pane of its own.
         m_detail = new CardDetailView(*card, std::move(env), container);
         m_detailLayout->addWidget(m_detail, 1);
+        m_detail->show(); // now, not when the event loop next runs: the transition starts from it
+        play();
         return;
     }
     auto *frame = new QWidget(container);
@@ -763,4 +791,6 @@ void BoardView::reloadDetail()
     layout->addStretch(1);
     m_detail = frame;
     m_detailLayout->addWidget(frame, 1);
+    frame->show();
+    play();
 }

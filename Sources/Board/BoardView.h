@@ -104,6 +104,8 @@ public:
     QWidget *detailWidget() const { return m_detail; }
     // The list column's transitions (rows arriving, leaving and moving).
     ListMotion *listMotion() const { return m_motion; }
+    // The detail column's transition when the selection changes.
+    ListMotion *detailMotion() const { return m_detailMotion; }
     // Clears the selection (the Escape key).
     void escape();
     // A click on a card row.
@@ -163,4 +165,7 @@ private:
     QPointer<QWidget> m_detail;
     QString m_detailKind;
     std::optional<QUuid> m_detailCard;
+    // The selection the detail column was last built for.
+    std::optional<QUuid> m_detailSelection;
+    ListMotion *m_detailMotion = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -95,9 +96,9 @@ bool ListMotion::isRunning() const { return !m_moving.isEmpty() || !m_ghosts.isE
 QList<QWidget *> ListMotion::leaving() const
 {
     QList<QWidget *> out;
-    for (const auto &ghost : m_ghosts)
-        if (ghost)
-            out << ghost.data();
+    for (const Leaving &l : m_ghosts)
+        if (l.ghost)
+            out << l.ghost.data();
     return out;
 }
 
@@ -116,7 +117,7 @@ void ListMotion::prepare(const Elements &elements, const QSet<QString> &before, 
         if (after.contains(it.key()))
             m_oldGeometry.insert(it.key(), geometry);
         else if (geometry.intersects(visible))
-            m_leavingShots.append({geometry, widget->grab()});
+            m_leavingShots.append({it.key(), geometry, widget->grab()});
     }
 }
 
@@ -129,7 +130,7 @@ void ListMotion::cancel()
 }
 
 void ListMotion::play(const Elements &elements, const std::function<Entrance(const QString &key)> &entrance,
-                      const T::Motion::Animation &animation)
+                      const T::Motion::Animation &animation, const Exit &exit)
 {
     if (!m_prepared)
         return;
@@ -159,12 +160,12 @@ void ListMotion::play(const Elements &elements, const std::function<Entrance(con
         if (now.intersects(visible) || old->intersects(visible))
             m_moving.append({widget, 1, qreal(old->y() - now.y())});
     }
-    for (const auto &[geometry, pixmap] : std::as_const(m_leavingShots)) {
-        auto *ghost = new Ghost(pixmap, m_content);
-        ghost->setGeometry(geometry);
+    for (const Shot &shot : std::as_const(m_leavingShots)) {
+        auto *ghost = new Ghost(shot.pixmap, m_content);
+        ghost->setGeometry(shot.geometry);
         ghost->lower();
         ghost->show();
-        m_ghosts.append(ghost);
+        m_ghosts.append({ghost, shot.geometry.topLeft(), exit ? exit(shot.key) : 0.0});
     }
     cancel();
     if (m_moving.isEmpty() && m_ghosts.isEmpty())
@@ -185,9 +186,13 @@ void ListMotion::apply(double progress)
             effect->set(std::clamp(m.fromOpacity + (1 - m.fromOpacity) * progress, 0.0, 1.0),
                         m.fromOffset * (1 - progress));
     }
-    for (const auto &ghost : std::as_const(m_ghosts))
-        if (ghost)
-            static_cast<Ghost *>(ghost.data())->setOpacity(std::clamp(1 - progress, 0.0, 1.0));
+    for (const Leaving &l : std::as_const(m_ghosts)) {
+        if (!l.ghost)
+            continue;
+        static_cast<Ghost *>(l.ghost.data())->setOpacity(std::clamp(1 - progress, 0.0, 1.0));
+        if (l.offset != 0)
+            l.ghost->move(l.origin + QPoint(0, int(std::lround(l.offset * progress))));
+    }
 }
 
 void ListMotion::finish()
@@ -203,7 +208,7 @@ void ListMotion::clear()
         if (m.widget && dynamic_cast<MotionEffect *>(m.widget->graphicsEffect()))
             m.widget->setGraphicsEffect(nullptr);
     m_moving.clear();
-    for (const auto &ghost : std::as_const(m_ghosts))
-        delete ghost.data();
+    for (const Leaving &l : std::as_const(m_ghosts))
+        delete l.ghost.data();
     m_ghosts.clear();
 }

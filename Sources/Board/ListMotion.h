@@ -1,9 +1,9 @@
 #pragma once
 // The transitions of a column of keyed widgets laid out by a layout: when the
 // column's order of keys changes, an element that arrives fades in while
-// moving down from a given offset above its place, an element that leaves
-// fades out where it was, and an element that stays slides from its old
-// place to its new one. Only elements inside the visible area move; the rest
+// moving from a given offset to its place, an element that leaves fades out
+// where it was (or drifting by a given offset), and an element that stays
+// slides from its old place to its new one. Only elements inside the visible area move; the rest
 // simply take their places.
 //
 // Use: prepare() with the elements as they are and the keys listed after the
@@ -30,6 +30,8 @@ public:
     struct Entrance {
         qreal offset = 0; // vertical, from where the element starts
     };
+    // How far (vertically) an element of a key drifts as it leaves.
+    using Exit = std::function<qreal(const QString &key)>;
 
     // `content` holds the elements; `visibleArea` is the part of it on screen.
     ListMotion(QWidget *content, std::function<QRect()> visibleArea);
@@ -39,9 +41,10 @@ public:
     // or not), `after` the keys listed after it.
     void prepare(const Elements &elements, const QSet<QString> &before, const QSet<QString> &after);
     // After the column was rebuilt: lays it out and runs the transitions.
-    // `entrance` gives how an arriving element of a key comes in.
+    // `entrance` gives how an arriving element of a key comes in, `exit`
+    // (when given) how far a leaving one drifts.
     void play(const Elements &elements, const std::function<Entrance(const QString &key)> &entrance,
-              const T::Motion::Animation &animation);
+              const T::Motion::Animation &animation, const Exit &exit = {});
     // Drops what prepare() recorded, without moving anything.
     void cancel();
     // Ends every running transition at its end state.
@@ -65,9 +68,19 @@ private:
     bool m_prepared = false;
     QSet<QString> m_before;
     QHash<QString, QRect> m_oldGeometry;
-    QList<std::pair<QRect, QPixmap>> m_leavingShots;
+    struct Shot {
+        QString key;
+        QRect geometry;
+        QPixmap pixmap;
+    };
+    QList<Shot> m_leavingShots;
 
     Animator *m_clock = nullptr;
     QList<Moving> m_moving;
-    QList<QPointer<QWidget>> m_ghosts;
+    struct Leaving {
+        QPointer<QWidget> ghost;
+        QPoint origin;
+        qreal offset = 0;
+    };
+    QList<Leaving> m_ghosts;
 };

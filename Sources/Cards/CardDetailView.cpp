@@ -328,15 +328,6 @@ CardDetailView::CardDetailView(Card card, Environment environment, QWidget *pare
             m_tick->setProgress(v);
     });
 
-    m_fade = new Animator(this);
-    m_fade->setValue(1);
-    connect(m_fade, &Animator::valueChanged, this, [this](double v) {
-        if (!m_fadeEffect)
-            return;
-        m_fadeEffect->setOpacity(std::clamp(v, 0.0, 1.0));
-        if (!m_fade->isRunning() && v >= 1)
-            widget()->setGraphicsEffect(nullptr); // deletes the effect
-    });
     m_toastOpacity = new Animator(this);
     connect(m_toastOpacity, &Animator::valueChanged, this, &CardDetailView::refreshActions);
     m_excerptHeight = new Animator(this);
@@ -426,7 +417,6 @@ void CardDetailView::setCard(const Card &card)
     m_card = card;
     if (card.id != old.id) {
         syncDrafts(true);
-        fadeIn();
     } else if (card.nextAction != old.nextAction) {
         m_field->setText(card.nextAction.value_or(QString()));
     }
@@ -456,20 +446,6 @@ void CardDetailView::showEvent(QShowEvent *event)
     m_appeared = true;
     syncDrafts(true);
     rebuild();
-    fadeIn();
-}
-
-void CardDetailView::fadeIn()
-{
-    if (reduceMotion() || !widget())
-        return;
-    if (!m_fadeEffect) {
-        m_fadeEffect = new QGraphicsOpacityEffect(widget());
-        widget()->setGraphicsEffect(m_fadeEffect);
-    }
-    m_fade->setValue(0);
-    m_fadeEffect->setOpacity(0);
-    m_fade->animateTo(1, T::Motion::fade(), false);
 }
 
 bool CardDetailView::eventFilter(QObject *watched, QEvent *event)

@@ -98,8 +98,6 @@ public:
     void previewBrief();
     QDialog *briefSheet() const { return m_brief; }
     bool showsFirstCardNote() const;
-    // The fade of the pane's content as it appears.
-    const Animator *fade() const { return m_fade; }
 
 protected:
     void showEvent(QShowEvent *) override;
@@ -123,7 +121,6 @@ private:
     void refreshBrief();
     void dismissFirstCardNote();
     void toggleExcerpt();
-    void fadeIn();
     void refreshTag();
     bool reduceMotion() const;
     Support::Scheduler &scheduler() const;
@@ -153,8 +150,6 @@ private:
     Animator *m_toastOpacity = nullptr; // the toast's fade in and out
     QPointer<QWidget> m_copyButton;
     QPointer<HandoffButton> m_handoffButton;
-    Animator *m_fade = nullptr;
-    QPointer<QGraphicsOpacityEffect> m_fadeEffect;
     Animator *m_excerptHeight = nullptr;
     std::optional<int> m_excerptFrom; // the excerpt's height before a toggle
 };

@@ -13,6 +13,7 @@
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -284,6 +285,66 @@ TEST(BoardPage, ListTransitions)
             motion->finish();
             EXPECT_TRUE(motion->leaving().isEmpty());
         }
+    }
+}
+
+// A new selection cross-fades the detail column once: the old content fades
+// out (a card's pane drifting down), the new one fades in (a card's pane
+// rising from 6 below), and the pane adds no fade of its own. A reload that
+// keeps the selection, and reduce motion, move nothing.
+TEST(BoardPage, DetailColumnTransition)
+{
+    for (bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduce motion" : "motion");
+        Page p;
+        p.reduceMotion = reduceMotion;
+        const QUuid a = p.card("c1", QStringLiteral("call Ana"), 1);
+        const QUuid b = p.card("c2", QStringLiteral("book a table"), 2);
+        BoardView &view = p.make();
+        view.show();
+        ListMotion *motion = view.detailMotion();
+        ASSERT_TRUE(motion);
+        motion->finish();
+        ASSERT_EQ(p.selected, a);
+        QPointer<QWidget> paneA = view.detailWidget();
+        const QRect place = paneA->geometry();
+
+        view.reload();
+        EXPECT_FALSE(motion->isRunning()) << "same selection";
+        EXPECT_EQ(view.detailWidget(), paneA);
+
+        p.selected = b;
+        view.reload();
+        QWidget *paneB = view.detailWidget();
+        ASSERT_FALSE(paneA) << "each selected card gets a pane of its own";
+        EXPECT_EQ(view.detailKind(), QStringLiteral("card"));
+        auto *scroll = qobject_cast<QScrollArea *>(paneB);
+        ASSERT_TRUE(scroll);
+        EXPECT_FALSE(scroll->widget()->graphicsEffect()) << "no second fade inside the pane";
+        if (reduceMotion) {
+            EXPECT_FALSE(motion->isRunning());
+            EXPECT_FALSE(paneB->graphicsEffect());
+            EXPECT_TRUE(motion->leaving().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(motion->isRunning());
+        ASSERT_TRUE(paneB->graphicsEffect());
+        EXPECT_EQ(paneB->graphicsEffect()->boundingRect(), QRectF(paneB->rect()).adjusted(0, 0, 0, 6))
+            << "rises from 6 below";
+        const QList<QWidget *> leaving = motion->leaving();
+        ASSERT_EQ(leaving.size(), 1);
+        EXPECT_EQ(leaving.first()->geometry(), place) << "the old pane fades from where it was";
+        motion->finish();
+        EXPECT_FALSE(paneB->graphicsEffect());
+        EXPECT_TRUE(motion->leaving().isEmpty());
+
+        // Escape: the pane leaves for the home block, which fades in in place.
+        view.escape();
+        EXPECT_EQ(view.detailKind(), QStringLiteral("home"));
+        ASSERT_TRUE(view.detailWidget()->graphicsEffect());
+        EXPECT_EQ(view.detailWidget()->graphicsEffect()->boundingRect(), QRectF(view.detailWidget()->rect()));
+        EXPECT_EQ(motion->leaving().size(), 1);
+        motion->finish();
     }
 }
 

@@ -518,18 +518,14 @@ TEST(CardDetailView, FirstCardNote)
     EXPECT_FALSE(p.find("firstCardNote"));
 }
 
-TEST(CardDetailView, FadeAndHeading)
+// The pane doesn't fade itself in: the page that places it runs the one
+// transition (its own fade under the page's would show twice).
+TEST(CardDetailView, NoFadeOfItsOwnAndAHeading)
 {
-    Pane still;
-    still.reduceMotion = true;
-    still.make();
-    EXPECT_EQ(still.view->fade()->value(), 1);
-    EXPECT_FALSE(still.view->widget()->graphicsEffect());
-
     Pane p;
     CardDetailView &view = p.make();
-    EXPECT_TRUE(view.fade()->isRunning());
-    EXPECT_LT(view.fade()->value(), 1);
+    EXPECT_FALSE(view.widget()->graphicsEffect());
+    EXPECT_FALSE(view.graphicsEffect());
 
     QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(p.find("promise"));
     ASSERT_TRUE(heading);
