@@ -350,7 +350,6 @@ CardDetailView::CardDetailView(Card card, Environment environment, QWidget *pare
     connect(toggle, &QShortcut::activated, this, &CardDetailView::toggleStatus);
 
     auto *page = new QWidget;
-    page->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 0, 0, 0);
     auto *column = new QWidget(page);
@@ -362,6 +361,8 @@ CardDetailView::CardDetailView(Card card, Environment environment, QWidget *pare
     centre->addWidget(column, 1);
     centre->addStretch(0);
     setWidget(page);
+    // After setWidget, which turns filling on: the pane sits on the page card.
+    page->setAutoFillBackground(false);
 
     m_nextBlock = nextActionBlock();
     syncDrafts(true);

@@ -533,6 +533,18 @@ TEST(CardDetailView, NoFadeOfItsOwnAndAHeading)
     EXPECT_EQ(heading->text(QAccessible::Name), p.card.promise);
 }
 
+// The pane paints no background of its own: what lies under it shows
+// through its margins.
+TEST(CardDetailView, SitsOnWhatIsBehindIt)
+{
+    Pane p;
+    CardDetailView &view = p.make();
+    QImage image(view.size(), QImage::Format_ARGB32);
+    image.fill(Qt::magenta);
+    view.render(&image, {}, {}, QWidget::DrawChildren);
+    EXPECT_EQ(image.pixelColor(4, view.height() / 2), QColor(Qt::magenta));
+}
+
 TEST(CardDetailView, TheStatusLineSitsRightUnderTheWrappedPromise)
 {
     Pane p;
