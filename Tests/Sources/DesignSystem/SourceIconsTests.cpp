@@ -172,3 +172,20 @@ TEST_F(InstalledApps, IconViewsFallBackToTheirSymbols)
     EXPECT_GT(drawn(provider), 10);
     EXPECT_DOUBLE_EQ(SourceAppIcon::artworkCornerRadius(20), 4.4);
 }
+
+// The "More" menu's symbol is three dots in a row, not a column.
+TEST(Symbols, EllipsisLiesFlat)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        ASSERT_TRUE(Artwork::paintSymbol(p, "ellipsis", QRectF(0, 0, 32, 32), Qt::black));
+    }
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128)
+                ink |= QRect(x, y, 1, 1);
+    EXPECT_GT(ink.width(), 2 * ink.height()) << ink.width() << "x" << ink.height();
+}
