@@ -5,6 +5,7 @@
 #include "Sources/DesignSystem/Artwork.h"
 #include "Sources/DesignSystem/Shapes.h"
 #include "Sources/DesignSystem/SourceIcons.h"
+#include "Sources/DesignSystem/Surface.h"
 #include "Sources/DesignSystem/Tactile.h"
 
 #include <QBoxLayout>
@@ -15,6 +16,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace GroundTreatment {
@@ -144,20 +146,6 @@ void PhotographicGround::paintEvent(QPaintEvent *)
 
 namespace {
 
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    return label;
-}
-
 using IconPainter = std::function<void(QPainter &, const QRectF &, const QWidget *)>;
 
 // A button whose label is an optional 20-point icon, 7 apart from its title.
@@ -193,15 +181,21 @@ GradedBanner::GradedBanner(Content content, QWidget *parent) : QWidget(parent), 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(22, 18, 22, 18);
     row->setSpacing(0);
+    m_row = row;
 
     auto *column = new QWidget(this);
+    m_column = column;
     column->setMaximumWidth(480);
     auto *text = new QVBoxLayout(column);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(6);
-    m_headline = plainLabel(m_content.headline, T::display(20, QFont::DemiBold), T::ink().resolve(this), column);
+    // Both texts keep their full height for the column's width.
+    m_headline = new TokenLabel(m_content.headline, T::display(20, QFont::DemiBold), T::ink(), column);
+    m_headline->setWrapping(true);
     text->addWidget(m_headline);
-    m_message = plainLabel(m_content.message, T::system(13, QFont::Normal), T::inkSecondary().resolve(this), column);
+    m_message = new TokenLabel(m_content.message, T::system(13, QFont::Normal), T::inkSecondary(), column);
+    m_message->setWrapping(true);
+    m_message->setLineSpacing(1.5);
     text->addWidget(m_message);
 
     if (m_content.ctaTitle && m_content.ctaAction) {
@@ -271,11 +265,8 @@ void GradedBanner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // The appearance is known once the banner is in its window.
-    for (auto [label, colour] : {std::pair{m_headline, &T::ink()}, {m_message, &T::inkSecondary()}}) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour->resolve(this));
-        label->setPalette(palette);
-    }
+    m_headline->setTokenColor(T::ink());
+    m_message->setTokenColor(T::inkSecondary());
     if (m_content.dismissKey && !m_dismissed && storedDismissal(*m_content.dismissKey))
         setDismissed(true, true);
 }
@@ -340,6 +331,14 @@ void GradedBanner::paintEvent(QPaintEvent *)
 void GradedBanner::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The texts never shrink below their height: a column taller than the
+    // space inside the 18-point margins stays centred and reaches into them,
+    // as far as the banner's fixed height allows.
+    const QMargins margins = m_row->contentsMargins();
+    const int columnWidth = std::min(m_column->maximumWidth(), width() - margins.left() - margins.right() - 40);
+    const int needed = m_column->heightForWidth(columnWidth);
+    const int vertical = needed < 0 ? 18 : std::clamp((height() - needed) / 2, 0, 18);
+    m_row->setContentsMargins(margins.left(), vertical, margins.right(), vertical);
     if (m_close)
         m_close->move(width() - 8 - m_close->width(), 8);
 }

@@ -13,8 +13,10 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class TactileButton;
+class TokenLabel;
 
 namespace GroundTreatment {
 // The treated image of a `size` area (logical pixels at `scale`), graded or
@@ -90,6 +92,8 @@ private:
     TactileButton *m_close = nullptr;
     TactileButton *m_cta = nullptr;
     TactileButton *m_secondary = nullptr;
-    QLabel *m_headline = nullptr;
-    QLabel *m_message = nullptr;
+    TokenLabel *m_headline = nullptr;
+    TokenLabel *m_message = nullptr;
+    QBoxLayout *m_row = nullptr;
+    QWidget *m_column = nullptr;
 };

@@ -39,12 +39,23 @@ public:
     void setTokenColor(T::Color color, qreal opacity = 1);
     // Wraps to the width and keeps its full height.
     void setWrapping(bool wrapping);
+    // Extra space between the lines of wrapped text, beyond the font's own
+    // line height (0: QLabel's own setting).
+    void setLineSpacing(qreal spacing);
+    qreal lineSpacing() const { return m_lineSpacing; }
+
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent *) override;
+    void paintEvent(QPaintEvent *) override;
 
 private:
     void applyColor();
+    // The area the text is set in, within the frame and margin.
+    QRect textRect(QRect contents) const;
     T::Color m_color;
     qreal m_opacity = 1;
+    qreal m_lineSpacing = 0;
 };

@@ -94,25 +94,60 @@ TEST_F(Banners, ActionsRowNeedsTitleAndAction)
     }
 }
 
-// The text column takes its full width on a wide banner, so the two lines
-// of a long message fit the fixed height instead of running past it.
+// The board's banner (two lines, no buttons) and the week's (four lines and
+// two buttons): on pages as wide as the window's narrowest, the text column
+// takes its full width, no text is squeezed below its height (the message's
+// counts its line spacing), and the column stays centred inside the fixed
+// height, reaching into its margins when it must.
 TEST_F(Banners, TextsFitTheFixedHeight)
 {
-    auto bc = content("banner.fit");
-    bc.headline = QStringLiteral("Hand a card to the AI you already use.");
-    bc.message = QStringLiteral("One click turns a card into Markdown \u2014 copy it, open your assistant prefilled, "
-                                "or run your local CLI. Crayoned never sends anything itself.");
-    GradedBanner banner(bc);
-    banner.resize(1100, 118);
-    banner.show();
-    QApplication::processEvents();
-    const auto labels = banner.findChildren<QLabel *>();
-    ASSERT_EQ(labels.size(), 2);
-    for (QLabel *label : labels) {
-        const QRect r(label->mapTo(&banner, QPoint(0, 0)), label->size());
-        EXPECT_EQ(label->width(), 480) << label->text().toStdString();
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
-        EXPECT_LE(r.bottom(), banner.height() - 18) << label->text().toStdString();
+    auto board = content("banner.fit");
+    board.headline = QStringLiteral("Hand a card to the AI you already use.");
+    board.message = QStringLiteral("One click turns a card into Markdown \u2014 copy it, open your assistant prefilled, "
+                                   "or run your local CLI. Crayoned never sends anything itself.");
+    auto week = content(std::nullopt);
+    week.headline = QStringLiteral("Your week, with the free time showing.");
+    week.message = QStringLiteral(
+        "Connect a calendar and the Week shows where your time actually is \u2014 and a promise with a deadline can "
+        "place a tentative hold that carries its card. Holds go in a calendar of Crayoned's own; your existing events "
+        "are never changed.");
+    week.ctaTitle = QStringLiteral("Connect your calendar");
+    week.ctaAction = [] {};
+    week.ctaAppBundleID = QStringLiteral("org.example.Calendar");
+    week.secondaryTitle = QStringLiteral("Connect Google Calendar");
+    week.secondaryIcon = QStringLiteral("google-calendar");
+    week.height = 176;
+    struct Case {
+        const char *name;
+        GradedBanner::Content content;
+        int width;
+    };
+    for (const Case &c : {Case{"board", board, 1100}, Case{"week", week, 840}}) {
+        SCOPED_TRACE(c.name);
+        GradedBanner banner(c.content);
+        banner.resize(c.width, int(c.content.height));
+        banner.show();
+        QApplication::processEvents();
+        const auto labels = banner.findChildren<QLabel *>();
+        ASSERT_EQ(labels.size(), 2);
+        QList<QWidget *> parts(labels.cbegin(), labels.cend());
+        if (banner.ctaButton())
+            parts << banner.ctaButton();
+        for (QWidget *part : parts) {
+            auto *label = qobject_cast<QLabel *>(part);
+            const std::string name = label ? label->text().toStdString() : "actions";
+            const QRect r(part->mapTo(&banner, QPoint(0, 0)), part->size());
+            if (label) {
+                EXPECT_EQ(label->width(), 480) << name;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+            }
+            EXPECT_GE(r.top(), 0) << name;
+            EXPECT_LT(r.bottom(), banner.height()) << name;
+        }
+        // Centred: the column reaches into the margins equally, when it must.
+        const int above = parts.first()->mapTo(&banner, QPoint(0, 0)).y();
+        const int below = banner.height() - (parts.last()->mapTo(&banner, QPoint(0, 0)).y() + parts.last()->height());
+        EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
     }
 }
 

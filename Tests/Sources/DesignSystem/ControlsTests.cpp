@@ -1,9 +1,11 @@
 #include "Sources/DesignSystem/Brand.h"
 #include "Sources/DesignSystem/Keycap.h"
+#include "Sources/DesignSystem/Surface.h"
 #include "Sources/DesignSystem/Tactile.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 
 TEST(Tactile, LookFollowsPressHoverAndReduceMotion)
@@ -118,4 +120,34 @@ TEST(Brand, ArtworkTakesTheForegroundColour)
             }
         }
     EXPECT_GT(inked, 40);
+}
+
+// Line spacing puts its extra space between the lines of wrapped text: with
+// 5 more of it, three lines are 10 taller and the last is drawn 10 lower.
+TEST(TokenLabel, LineSpacingBetweenWrappedLines)
+{
+    const QString text = QStringLiteral("first line\nsecond line\nthird line");
+    auto lastInkRow = [](TokenLabel &label) {
+        QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        label.render(&image, {}, {}, QWidget::DrawChildren);
+        for (int y = image.height() - 1; y >= 0; --y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 128)
+                    return y;
+        return -1;
+    };
+    TokenLabel tight(text, T::system(13, QFont::Normal), T::ink());
+    TokenLabel spaced(text, T::system(13, QFont::Normal), T::ink());
+    for (TokenLabel *label : {&tight, &spaced}) {
+        label->setWrapping(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    tight.setLineSpacing(1);
+    spaced.setLineSpacing(6);
+    const int tightHeight = tight.heightForWidth(300), spacedHeight = spaced.heightForWidth(300);
+    EXPECT_NEAR(spacedHeight - tightHeight, 10, 1);
+    tight.resize(300, spacedHeight);
+    spaced.resize(300, spacedHeight);
+    EXPECT_NEAR(lastInkRow(spaced) - lastInkRow(tight), 10, 1);
 }
