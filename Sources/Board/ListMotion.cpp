@@ -76,6 +76,18 @@ private:
     qreal m_opacity = 1;
 };
 
+// The widget as it draws itself, on a transparent ground: grab() would
+// put the window colour behind whatever the widget leaves unpainted.
+QPixmap snapshot(QWidget *widget)
+{
+    const qreal scale = widget->devicePixelRatioF();
+    QPixmap pixmap(widget->size() * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    widget->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    return pixmap;
+}
+
 } // namespace
 
 ListMotion::ListMotion(QWidget *content, std::function<QRect()> visibleArea)
@@ -117,7 +129,7 @@ void ListMotion::prepare(const Elements &elements, const QSet<QString> &before, 
         if (after.contains(it.key()))
             m_oldGeometry.insert(it.key(), geometry);
         else if (geometry.intersects(visible))
-            m_leavingShots.append({it.key(), geometry, widget->grab()});
+            m_leavingShots.append({it.key(), geometry, snapshot(widget)});
     }
 }
 

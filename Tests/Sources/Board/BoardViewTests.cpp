@@ -334,6 +334,11 @@ TEST(BoardPage, DetailColumnTransition)
         const QList<QWidget *> leaving = motion->leaving();
         ASSERT_EQ(leaving.size(), 1);
         EXPECT_EQ(leaving.first()->geometry(), place) << "the old pane fades from where it was";
+        QImage behind(place.size(), QImage::Format_ARGB32);
+        behind.fill(Qt::magenta);
+        leaving.first()->render(&behind, {}, {}, QWidget::DrawChildren);
+        EXPECT_EQ(behind.pixelColor(4, place.height() / 2), QColor(Qt::magenta))
+            << "what fades out is the pane alone, not the pane on the window colour";
         motion->finish();
         EXPECT_FALSE(paneB->graphicsEffect());
         EXPECT_TRUE(motion->leaving().isEmpty());
