@@ -388,7 +388,10 @@ TEST_F(RepliesTest, OnlyACertainVerbatimWorkPromiseBecomesACard)
         extractor->answer = Messages::ImportedCommitment{c.confidence, c.promise, std::nullopt, c.work};
         model->recordConfirmedReply(s, *observer->context, sent);
         const auto asked = extractor->asked;
-        AppModelFixture::waitFor([&] { return model->notes.cards().size() > before; });
+        // The scripted extractor answers at once: a card that is due appears
+        // within a few turns of the event loop, so a case without one needs
+        // no more than a short look.
+        QTest::qWaitFor([&] { return model->notes.cards().size() > before; }, c.card ? 5000 : 300);
         EXPECT_EQ(model->notes.cards().size(), before + (c.card ? 1 : 0)) << c.name;
         EXPECT_EQ(extractor->asked, asked) << c.name;
     }
