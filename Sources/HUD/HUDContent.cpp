@@ -179,16 +179,19 @@ namespace HUDDescription {
 QString holdKeyText(const QString &pattern, const QString &legend) { return pattern.arg(legend); }
 
 QString replyAccessibilityLabel(const QString &appName, const QString &text, const QStringList &grounding,
-                                const QString &legend)
+                                const QString &legend, bool tabInsertion)
 {
     const QString sources = grounding.isEmpty()
         ? QStringLiteral("It uses the visible conversation only.")
         : QStringLiteral("Additional sources: ") + grounding.join(QStringLiteral(", ")) + QStringLiteral(".");
     return QStringLiteral("Suggested reply in ") + appName + QStringLiteral(": ") + text + QStringLiteral(". ") + sources
-        + holdKeyText(QStringLiteral(" Press Tab to insert, or hold %1 to change the outcome."), legend);
+        + holdKeyText(tabInsertion ? QStringLiteral(" Press Tab to insert, or hold %1 to change the outcome.")
+                                   : QStringLiteral(" Tab can't insert it on this desktop; hold %1 to change the "
+                                                    "outcome."),
+                      legend);
 }
 
-HUDContent floating(const HUDState &state, const QString &legend)
+HUDContent floating(const HUDState &state, const QString &legend, bool tabInsertion)
 {
     using S = HUDState;
     using K = HUDItem::Kind;
@@ -235,7 +238,7 @@ HUDContent floating(const HUDState &state, const QString &legend)
             HUDContent c;
             c.rows = {header, HUDRow{{body}, 0}};
             c.rowSpacing = 8;
-            c.combinedLabel = replyAccessibilityLabel(s.appName, s.text, s.grounding, legend);
+            c.combinedLabel = replyAccessibilityLabel(s.appName, s.text, s.grounding, legend, tabInsertion);
             return c;
         },
         [&](const S::ReplyInserting &s) {
@@ -297,7 +300,7 @@ HUDRow appWing(const QString &appName, const QString &bundleID)
 
 } // namespace
 
-HUDContent notched(const HUDState &state, const QString &legend)
+HUDContent notched(const HUDState &state, const QString &legend, bool tabInsertion)
 {
     using S = HUDState;
     using K = HUDItem::Kind;
@@ -341,7 +344,7 @@ HUDContent notched(const HUDState &state, const QString &legend)
         body.fill = true;
         c.rows.push_back(HUDRow{{body}, 0});
         c.rowSpacing = 5;
-        c.combinedLabel = replyAccessibilityLabel(s->appName, s->text, s->grounding, legend);
+        c.combinedLabel = replyAccessibilityLabel(s->appName, s->text, s->grounding, legend, tabInsertion);
         return c;
     }
     if (const auto *s = state.as<S::ReplyInserting>()) {
@@ -350,7 +353,7 @@ HUDContent notched(const HUDState &state, const QString &legend)
         c.rows = {HUDRow{{text(QStringLiteral("Inserting reply…"), 10.5, QFont::Medium, white(0.64))}, 0}};
         return c;
     }
-    return floating(state, legend);
+    return floating(state, legend, tabInsertion);
 }
 
 std::vector<qreal> layoutRow(const HUDRow &row, qreal width)

@@ -69,15 +69,16 @@ namespace HUDDescription {
 // The texts that name the hold key, with its legend put in.
 QString holdKeyText(const QString &pattern, const QString &legend); // "tap %1 to end"
 
-// The spoken label of a reply.
+// The spoken label of a reply. Where typing can't be watched (Wayland) Tab
+// can't insert it, and the label says so instead of asking for Tab.
 QString replyAccessibilityLabel(const QString &appName, const QString &text, const QStringList &grounding,
-                                const QString &legend);
+                                const QString &legend, bool tabInsertion = true);
 
 // The floating layout's content of a state (every screen without a notch;
 // the band under the notch for states without wings).
-HUDContent floating(const HUDState &state, const QString &legend);
+HUDContent floating(const HUDState &state, const QString &legend, bool tabInsertion = true);
 // The notch layout: wings for the four reply states, else `floating`.
-HUDContent notched(const HUDState &state, const QString &legend);
+HUDContent notched(const HUDState &state, const QString &legend, bool tabInsertion = true);
 
 // Widths of a row's items in `width`: texts give up room by priority (the
 // lowest first), spacers take what is left.

@@ -2,6 +2,7 @@
 
 #include "Platform/Capabilities.h"
 #include "Platform/KeyEvents.h"
+#include "Platform/Permissions.h"
 #include "Sources/HUD/HUDComponents.h"
 #include "Sources/HUD/HUDLayout.h"
 #include "Sources/HUD/HUDView.h"
@@ -40,6 +41,9 @@ HUDController::Environment HUDController::Environment::live()
     e.scheduler = &Support::Scheduler::system();
     e.reduceMotion = [] { return Platform::Capabilities::shared().reduceMotion(); };
     e.legend = [] { return Platform::holdKeyLegend(); };
+    e.tabInsertion = [] {
+        return Platform::Permissions::inputMonitoring() != Platform::Permissions::InputMonitoring::denied;
+    };
     return e;
 }
 
@@ -90,6 +94,8 @@ HUDController::HUDController(HUDSource *source, HUDActions actions, Environment 
         m_view->setReduceMotion(m_environment.reduceMotion);
     if (m_environment.legend)
         m_view->setLegend(m_environment.legend);
+    if (m_environment.tabInsertion)
+        m_view->setTabInsertion(m_environment.tabInsertion);
     connect(m_view, &HUDView::shapeChanged, this, &HUDController::updateMask);
 
     m_hitPanel = std::make_unique<QWidget>();

@@ -53,6 +53,8 @@ public:
         Support::Scheduler *scheduler = nullptr;
         std::function<bool()> reduceMotion;
         std::function<QString()> legend;
+        // Whether Tab can insert a reply (not where typing can't be watched).
+        std::function<bool()> tabInsertion;
 
         static Environment live();
     };

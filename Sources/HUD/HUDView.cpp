@@ -98,6 +98,12 @@ void HUDView::setLegend(std::function<QString()> legend)
     onStateChanged();
 }
 
+void HUDView::setTabInsertion(std::function<bool()> tabInsertion)
+{
+    m_tabInsertion = std::move(tabInsertion);
+    onStateChanged();
+}
+
 void HUDView::setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 bool HUDView::reduceMotion() const { return m_reduceMotion && m_reduceMotion(); }
@@ -106,7 +112,9 @@ HUDContent HUDView::content() const
 {
     const HUDState state = m_source ? m_source->state() : HUDState::hidden();
     const QString legend = m_legend ? m_legend() : QString();
-    return m_hasPhysicalNotch ? HUDDescription::notched(state, legend) : HUDDescription::floating(state, legend);
+    const bool tabInsertion = !m_tabInsertion || m_tabInsertion();
+    return m_hasPhysicalNotch ? HUDDescription::notched(state, legend, tabInsertion)
+                              : HUDDescription::floating(state, legend, tabInsertion);
 }
 
 QSizeF HUDView::targetSize() const

@@ -21,9 +21,11 @@ public:
 
     HUDView(HUDSource *source, QSizeF notch, bool hasPhysicalNotch, QWidget *parent = nullptr);
 
-    // Injected: the reduce-motion setting, the hold key's legend and the clock.
+    // Injected: the reduce-motion setting, the hold key's legend, whether
+    // Tab can insert a reply (not where typing can't be watched) and the clock.
     void setReduceMotion(std::function<bool()> reduceMotion);
     void setLegend(std::function<QString()> legend);
+    void setTabInsertion(std::function<bool()> tabInsertion);
     void setNow(std::function<QDateTime()> now);
 
     // The content of the current state and the drawn shape's rectangle
@@ -58,6 +60,7 @@ private:
     bool m_hasPhysicalNotch;
     std::function<bool()> m_reduceMotion;
     std::function<QString()> m_legend;
+    std::function<bool()> m_tabInsertion;
     std::function<QDateTime()> m_now;
     Animator *m_width;
     Animator *m_height;

@@ -175,9 +175,13 @@ Content content(const Snapshot &s)
     c.title = OnboardingModel::title(step);
     c.body = OnboardingModel::body(step, s.legend, s.tabInsertion());
     c.dotsFilled = OnboardingModel::raw(step) + 1;
-    if (step == Step::intro || step == Step::voice)
-        c.shortcuts = {{QStringLiteral("Tab"), QStringLiteral("Use the reply"), QStringLiteral("Insert, review, send")},
-                       {s.legend, QStringLiteral("Change the outcome"), QStringLiteral("Hold and say what you mean")}};
+    if (step == Step::intro || step == Step::voice) {
+        // Where Tab can't insert a reply, only the hold key is offered.
+        if (s.tabInsertion())
+            c.shortcuts.push_back(
+                {QStringLiteral("Tab"), QStringLiteral("Use the reply"), QStringLiteral("Insert, review, send")});
+        c.shortcuts.push_back({s.legend, QStringLiteral("Change the outcome"), QStringLiteral("Hold and say what you mean")});
+    }
     switch (step) {
     case Step::access:
         c.lines.push_back(hotkeyLine(s));

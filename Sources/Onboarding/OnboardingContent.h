@@ -88,7 +88,7 @@ struct Content {
     QString title;
     QString body;
     int dotsFilled = 0; // steps up to and including the current one
-    std::vector<Shortcut> shortcuts; // empty, or Tab and the hold key
+    std::vector<Shortcut> shortcuts; // empty, or Tab (where it inserts) and the hold key
     std::vector<Line> lines;
     bool back = false;
     bool skip = false;

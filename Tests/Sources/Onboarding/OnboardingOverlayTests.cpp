@@ -195,7 +195,17 @@ TEST(OnboardingContent, ControlsDotsAndShortcutsPerStep)
         }
     }
     const auto voice = Onboarding::content(at(Step::voice));
+    ASSERT_EQ(voice.shortcuts.size(), 2u);
+    EXPECT_EQ(voice.shortcuts[0].key, "Tab");
     EXPECT_EQ(voice.shortcuts[1].key, "Right Ctrl");
+    // Where Tab can't insert a reply, the steps offer only the hold key.
+    for (Step step : {Step::intro, Step::voice}) {
+        Snapshot wayland = at(step);
+        wayland.inputMonitoring = Platform::Permissions::InputMonitoring::denied;
+        const auto shortcuts = Onboarding::content(wayland).shortcuts;
+        ASSERT_EQ(shortcuts.size(), 1u) << int(step);
+        EXPECT_EQ(shortcuts[0].key, "Right Ctrl");
+    }
     Snapshot intro = at(Step::intro);
     intro.introDone = false;
     EXPECT_TRUE(Onboarding::content(intro).curtain);

@@ -68,6 +68,29 @@ TEST(HUDContent, EveryStateShowsItsTextsSymbolsAndLabel)
     }
 }
 
+TEST(HUDContent, ReplyLabelDoesNotAskForTabWhereItCantInsert)
+{
+    const HUDState reply = HUDState::reply("Mail", "m", "Hi", std::nullopt, {});
+    const QString wayland = QStringLiteral("Suggested reply in Mail: Hi. It uses the visible conversation only. Tab "
+                                           "can't insert it on this desktop; hold Right Ctrl to change the outcome.");
+    EXPECT_EQ(HUDDescription::floating(reply, legend, false).accessibleLabel(), wayland);
+    EXPECT_EQ(HUDDescription::notched(reply, legend, false).accessibleLabel(), wayland);
+
+    // The view asks when its content is built, so the spoken name follows.
+    HUDSource source;
+    HUDView view(&source, HUDLayout::fallbackNotch, false);
+    view.setReduceMotion([] { return true; });
+    bool tabInsertion = false;
+    view.setTabInsertion([&] { return tabInsertion; });
+    source.setState(reply);
+    EXPECT_EQ(view.accessibleName(), wayland);
+    tabInsertion = true;
+    source.setState(reply);
+    EXPECT_TRUE(view.accessibleName().endsWith(QStringLiteral("Press Tab to insert, or hold Right Ctrl to change the "
+                                                              "outcome.")))
+        << view.accessibleName().toStdString();
+}
+
 TEST(HUDContent, FontsColoursAndLineLimits)
 {
     const HUDContent reply = HUDDescription::floating(
