@@ -8,6 +8,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -93,8 +97,35 @@ TEST(StatsStore, DamagedFileStartsFromZeroAndIsKeptAsideBeforeTheNextWrite)
 
 TEST(StatsStore, UnreadableFileIsNeverWrittenOver)
 {
+    {
+        // A socket at the path can't be opened or copied even by the
+        // superuser, who is how CI runs, yet a blind save would replace it.
+        SCOPED_TRACE("a socket at the stats path");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("stats.json"));
+        const QByteArray native = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(size_t(native.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::close(fd);
+        ASSERT_EQ(bound, 0);
+
+        StatsStore store(path, berlin);
+        EXPECT_EQ(store.model(), StatsStore::Model{});
+        store.record(QStringLiteral("words here"));
+        EXPECT_EQ(store.model().totalWords, 2); // counted, just not saved
+        struct stat info {};
+        ASSERT_EQ(::lstat(native.constData(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_TRUE(asideCopies(dir).isEmpty());
+    }
     if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads files whatever their permissions";
+        return; // root reads files whatever their permissions
+    SCOPED_TRACE("a file without read permission");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("stats.json"));
     writeFile(path, R"({"totalWords":5,"totalDictations":1,"days":{"2026-01-05":5}})");
