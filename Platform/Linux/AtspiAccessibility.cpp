@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -33,6 +34,16 @@ constexpr int parentWalkLimit = 64;
 constexpr int childLimit = 2000;
 constexpr int embeddedObjectLimit = 64;
 
+// Set on the worker when a bus call of the current read ran out of time (as
+// opposed to failing outright, e.g. for an object that no longer exists).
+thread_local bool readTimedOut = false;
+
+bool isTimeout(const GError *error)
+{
+    // libatspi's own bound, and the bus's when it answers for a peer.
+    return strstr(error->message, "timeout from dbind") || strstr(error->message, "Did not receive a reply");
+}
+
 struct ErrorSink {
     GError *error = nullptr;
     ~ErrorSink() { clear(); }
@@ -40,8 +51,11 @@ struct ErrorSink {
     bool failed() const { return error != nullptr; }
     void clear()
     {
-        if (error)
+        if (error) {
+            if (isTimeout(error))
+                readTimedOut = true;
             g_error_free(error);
+        }
         error = nullptr;
     }
 };
@@ -169,21 +183,43 @@ struct AtspiAccessibility::Worker : std::enable_shared_from_this<Worker> {
             heap, [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
     }
 
+    // Runs a read once more when one of its bus calls ran out of time: the
+    // application was busy for a moment (a browser stalls in short spells,
+    // e.g. on each tick of a page's own timer), and the repeat usually lands
+    // after it. A read that fails otherwise, or twice, stays failed. With a
+    // `deadline`, the repeat is made only if it can finish before it.
+    template <typename R>
+    static R attempt(const std::function<R()> &job,
+                     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt)
+    {
+        readTimedOut = false;
+        R result = job();
+        if (!readTimedOut)
+            return result;
+        readTimedOut = false;
+        if (deadline && std::chrono::steady_clock::now() + AX::messagingTimeout > *deadline)
+            return result;
+        result = job();
+        readTimedOut = false;
+        return result;
+    }
+
     // Runs `job` on the worker and waits at most `bound` for its answer.
     template <typename R>
     R run(std::function<R()> job, R fallback, std::chrono::milliseconds bound)
     {
         // Inside a job of `perform`: already on the right thread.
         if (std::this_thread::get_id() == thread.get_id())
-            return ready ? job() : fallback;
+            return ready ? attempt(job) : fallback;
         auto promise = std::make_shared<std::promise<R>>();
         auto future = promise->get_future();
-        post([this, promise, job = std::move(job)] {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        post([this, promise, deadline, job = std::move(job)] {
             if (!ready) {
                 promise->set_exception(std::make_exception_ptr(std::runtime_error("not ready")));
                 return;
             }
-            promise->set_value(job());
+            promise->set_value(attempt(job, deadline));
         });
         if (future.wait_for(bound) != std::future_status::ready)
             return fallback;
