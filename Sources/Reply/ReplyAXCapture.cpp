@@ -315,6 +315,33 @@ std::optional<ReplySurfaceSnapshot> captureMessages(Platform::Accessibility &ax,
     return snapshot;
 }
 
+namespace {
+
+// The address of the first web area below the window (its URL, else its
+// document), searched breadth first without descending into browser chrome.
+std::optional<QString> webAreaAddress(Platform::Accessibility &ax, const AXElement &window, const Deadline &deadline)
+{
+    std::deque<std::pair<AXElement, int>> queue{{window, 0}};
+    int taken = 0;
+    while (!queue.empty() && taken < webAreaSearchBudget && !deadline.passed()) {
+        auto [element, depth] = std::move(queue.front());
+        queue.pop_front();
+        ++taken;
+        const QString role = roleOf(ax, element);
+        if (role == A::webArea) {
+            if (auto url = AXRead::string(ax, element, A::url))
+                return url;
+            return AXRead::string(ax, element, A::document);
+        }
+        if (depth <= webAreaSearchMaxQueueDepth && !AXRead::chromeRoles().contains(role))
+            for (const AXElement &child : AXRead::children(ax, element))
+                queue.emplace_back(child, depth + 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 BrowserCapture captureBrowser(Platform::Accessibility &ax, qint32 processID, const QString &appName,
                               const QString &applicationID, const Clock &clock, const std::function<QDateTime()> &now)
 {
@@ -346,25 +373,8 @@ BrowserCapture captureBrowser(Platform::Accessibility &ax, qint32 processID, con
     std::optional<QString> address = pageAddress(ax, window);
     if (!address)
         address = pageAddress(ax, focused);
-    if (!address) {
-        std::deque<std::pair<AXElement, int>> queue{{window, 0}};
-        int taken = 0;
-        while (!queue.empty() && taken < webAreaSearchBudget && !deadline.passed()) {
-            auto [element, depth] = std::move(queue.front());
-            queue.pop_front();
-            ++taken;
-            const QString role = roleOf(ax, element);
-            if (role == A::webArea) {
-                address = AXRead::string(ax, element, A::url);
-                if (!address)
-                    address = AXRead::string(ax, element, A::document);
-                break;
-            }
-            if (depth <= webAreaSearchMaxQueueDepth && !AXRead::chromeRoles().contains(role))
-                for (const AXElement &child : AXRead::children(ax, element))
-                    queue.emplace_back(child, depth + 1);
-        }
-    }
+    if (!address)
+        address = webAreaAddress(ax, window, deadline);
     const auto documentURL = normalizeDocumentURL(address);
     if (!documentURL || !QUrl(*documentURL, QUrl::StrictMode).isValid())
         return fail("no-document-url");
@@ -453,24 +463,7 @@ std::optional<QString> currentDocumentURL(Platform::Accessibility &ax, const AXE
         return address;
     if (auto address = pageAddress(ax, focused))
         return address;
-    const Deadline deadline{clock, clock() + messagesDeadline};
-    std::deque<std::pair<AXElement, int>> queue{{window, 0}};
-    int taken = 0;
-    while (!queue.empty() && taken < webAreaSearchBudget && !deadline.passed()) {
-        auto [element, depth] = std::move(queue.front());
-        queue.pop_front();
-        ++taken;
-        const QString role = roleOf(ax, element);
-        if (role == A::webArea) {
-            if (auto url = AXRead::string(ax, element, A::url))
-                return url;
-            return AXRead::string(ax, element, A::document);
-        }
-        if (depth <= webAreaSearchMaxQueueDepth && !AXRead::chromeRoles().contains(role))
-            for (const AXElement &child : AXRead::children(ax, element))
-                queue.emplace_back(child, depth + 1);
-    }
-    return std::nullopt;
+    return webAreaAddress(ax, window, {clock, clock() + messagesDeadline});
 }
 
 bool sameAddress(const std::optional<QString> &live, const QString &kept)
